@@ -344,7 +344,13 @@ void function_canvas_input(OlvenicApp& app, vrell::tk::Ui& ui, FunctionEditorSta
     }
   }
 
-  // 11. The canvas context menu.
+  // 11. The canvas context menu (the Menu key over the canvas while no
+  // widget has the keyboard opens it at the pointer).
+  if (const std::optional<tk::ContextMenuPlace> key = canvas_menu_key_place(ui, frame.rect)) {
+    const tk::Vec2 g = frame.transform.to_graph(key->at);
+    st.menu_position = {g.x, g.y};
+    tk::open_context_menu(ctx, canvas, *key);
+  }
   function_context_menu_at_place(app, ui, st, frame, canvas, std::nullopt, [&](tk::Ui& menu) {
     function_context_menu(app, st, menu, FunctionMenuKind::Canvas, 0);
   });

@@ -107,6 +107,16 @@ bool canvas_frame_key_pressed(const vrell::tk::Ui& ui, Rect rect) {
   return !mods.alt && !mods.ctrl && !mods.shift && !mods.mac_cmd && !mods.command;
 }
 
+std::optional<vrell::tk::ContextMenuPlace> canvas_menu_key_place(vrell::tk::Ui& ui, Rect rect) {
+  vrell::tk::Context& ctx = ui.ctx();
+  if (!pointer_over_canvas(ui, rect) || ctx.focused() != vrell::tk::Id{} || ctx.any_popup_open()) return std::nullopt;
+  vrell::tk::InputState& in = ctx.input_mut();
+  if (!in.consume_key(vrell::tk::Modifiers::none(), vrell::tk::Key::ContextMenu) &&
+      !in.consume_key(vrell::tk::Modifiers::with_shift(), vrell::tk::Key::F10))
+    return std::nullopt;
+  return vrell::tk::ContextMenuPlace{*ctx.input().pointer().hover_pos(), rect.intersect(ui.clip_rect())};
+}
+
 std::optional<std::array<float, 2>> navigation_pin_pan(std::span<const Pin> pins, const GraphCamera& camera,
                                                        Vec2 view_size, bool forward) {
   if (pins.empty()) return std::nullopt;

@@ -91,6 +91,13 @@ bool canvas_pan_drag_started(const vrell::tk::Ui& ui, vrell::tk::Rect rect);
 // The window lost the keyboard focus, or Escape was pressed this frame.
 bool canvas_cancel_requested(const vrell::tk::Context& ctx);
 
+// The Menu key or Shift+F10 pressed (and taken) with the pointer over the
+// canvas on the top layer, no widget holding the keyboard focus and no
+// popup open: where the canvas's menu then opens, as a secondary click on
+// its background would (a click on a canvas leaves the keyboard where it
+// was, so this is the keys' way to the menu right after one).
+std::optional<vrell::tk::ContextMenuPlace> canvas_menu_key_place(vrell::tk::Ui& ui, vrell::tk::Rect rect);
+
 // F pressed (repeats count) with no modifier, the pointer over the canvas
 // on the top layer, and no widget holding the keyboard focus. Two presses
 // in one frame answer one true.

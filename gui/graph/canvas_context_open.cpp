@@ -109,6 +109,11 @@ void canvas_context_menus(OlvenicApp& app, tk::Ui& ui, const GraphCanvasFrame& f
     });
   }
   if (frame.response.secondary_clicked() && pointer) background_secondary_click(app, frame, *pointer);
+  if (const std::optional<tk::ContextMenuPlace> key = canvas_menu_key_place(ui, frame.rect)) {
+    anchor_at(app, frame, key->at);
+    canvas.context_wire.reset();
+    tk::open_context_menu(ctx, frame.response, *key);
+  }
   const NodeRect* selected = shown_selected_node(app, frame, shown);
   const tk::ContextMenuPlace place = keyboard_menu_place(
       ui, shown, selected != nullptr ? &selected->rect : nullptr,

@@ -623,13 +623,16 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
 
     // The context menus: a secondary click opens the menu of the node or
     // the canvas it lands on, at the pointer (they are drawn below); Space
-    // over the canvas opens the canvas's menu there.
+    // over the canvas opens the canvas's menu there, and so does the Menu
+    // key while no widget has the keyboard.
     const bool secondary = hovered && ptr.button_clicked(tk::PointerButton::Secondary);
     const bool space = hovered && !ctx.any_popup_open() && actions_allowed && ctx.input().key_pressed(tk::Key::Space);
-    if ((secondary || space) && at && graph_at) {
+    const std::optional<tk::ContextMenuPlace> key = hovered ? canvas_menu_key_place(ui, rect) : std::nullopt;
+    if ((secondary || space || key) && at && graph_at) {
       st.menu_position = {graph_at->x, graph_at->y};
       if (secondary && node != nullptr && port == nullptr) select_for_menu(st, static_cast<std::uint32_t>(node->id));
-      if (space) tk::open_context_menu(ctx, canvas, *at);
+      if (space) tk::open_context_menu(ctx, canvas, tk::ContextMenuPlace{*at});
+      if (key) tk::open_context_menu(ctx, canvas, *key);
     }
   }
   // The context menus, drawn also in a frame that cancels the gesture

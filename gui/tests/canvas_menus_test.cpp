@@ -408,8 +408,10 @@ void press_key(AppHarness& h, tk::Key k, tk::Modifiers m = {}) {
 // From the keyboard (the Menu key or Shift+F10) the canvas's menus open
 // where the user is looking, not at the last right click: at the first
 // selected node below its header, else at the pointer over the canvas,
-// else at the canvas's centre; a node's own menu at that node. The menu
-// lies inside the canvas, and what it adds goes where it opened.
+// else at the canvas's centre; a node's own menu at that node. With no
+// widget holding the keyboard (after a click on the canvas), the keys over
+// the canvas open its menu at the pointer. The menu lies inside the
+// canvas, and what it adds goes where it opened.
 TEST(CanvasContextMenuOpening, TheKeyboardOpensThemWhereTheUserIsLooking) {
   // Tall enough for the canvas to hold the whole canvas menu.
   AppHarness h(menu_session(), UiState{}, {1600.f, 2400.f});
@@ -440,10 +442,13 @@ TEST(CanvasContextMenuOpening, TheKeyboardOpensThemWhereTheUserIsLooking) {
   for (const NodeRect& n : app.graph_canvas.node_rects) ASSERT_FALSE(rect_holds(n.rect, empty));
 
   enum class Want { TopLeftOfNode, At, InsideNode };
+  constexpr std::uint64_t kClickedCanvas = ~std::uint64_t{0};
   struct Case {
     const char* name;
     std::vector<std::uint64_t> selection;
-    std::uint64_t focus = 0;  // a node with the keyboard, else the canvas
+    // A node with the keyboard, else the canvas; kClickedCanvas: no widget,
+    // the canvas clicked at the pointer.
+    std::uint64_t focus = 0;
     std::optional<tk::Vec2> pointer;
     tk::Key key = tk::Key::ContextMenu;
     Want want = Want::At;
@@ -454,6 +459,8 @@ TEST(CanvasContextMenuOpening, TheKeyboardOpensThemWhereTheUserIsLooking) {
       {"selected node, pointer over the canvas", {1}, 0, empty, tk::Key::F10, Want::TopLeftOfNode},
       {"pointer over the canvas", {}, 0, empty, tk::Key::ContextMenu, Want::At, empty},
       {"pointer outside", {}, 0, std::nullopt, tk::Key::F10, Want::At, canvas.center()},
+      {"a click on the canvas", {1}, kClickedCanvas, empty, tk::Key::ContextMenu, Want::At, empty},
+      {"a click on the canvas, Shift+F10", {}, kClickedCanvas, empty, tk::Key::F10, Want::At, empty},
       // The bottom-right node: its menu is moved in to stay on the canvas.
       {"focused node", {}, 5, std::nullopt, tk::Key::ContextMenu, Want::InsideNode},
   };
@@ -462,7 +469,17 @@ TEST(CanvasContextMenuOpening, TheKeyboardOpensThemWhereTheUserIsLooking) {
     h.toolkit().move(c.pointer.value_or(tk::Vec2{5.f, 500.f}));
     app.session.package.selection = c.selection;
     h.step();
-    h.ctx().request_focus(c.focus != 0 ? node_widget(c.focus) : canvas_id);
+    if (c.focus == kClickedCanvas) {
+      h.ctx().surrender_focus(h.ctx().focused());
+      h.step();
+      h.toolkit().press(*c.pointer);
+      h.step();
+      h.toolkit().release(*c.pointer);
+      h.step();
+      ASSERT_EQ(h.ctx().focused(), tk::Id{});
+    } else {
+      h.ctx().request_focus(c.focus != 0 ? node_widget(c.focus) : canvas_id);
+    }
     h.step();
     h.clear_commands();
     press_key(h, c.key, c.key == tk::Key::F10 ? tk::Modifiers::with_shift() : tk::Modifiers{});

@@ -378,6 +378,25 @@ TEST(FunctionContextMenus, TheMenuKeyOpensTheCanvasMenuAtTheSelectionOrTheCentre
     key(tk::Key::Escape);
     EXPECT_EQ(t.access().find_by_label("Add Navigation pin"), nullptr);
   }
+
+  // After a click on the canvas no widget has the keyboard: the key over
+  // the canvas opens its menu at the pointer.
+  h.ctx().surrender_focus(h.ctx().focused());
+  t.move(corner);
+  step();
+  t.press(corner);
+  step();
+  t.release(corner);
+  step();
+  ASSERT_EQ(h.ctx().focused(), tk::Id{});
+  key(tk::Key::ContextMenu);
+  const tk::AccessNode* pin = t.access().find_by_label("Add Navigation pin");
+  ASSERT_NE(pin, nullptr);
+  EXPECT_TRUE(canvas.contains_rect(t.access().find(pin->parent)->rect));
+  const CanvasTransform at{canvas.min, app.function_editor->camera.pan, app.function_editor->camera.zoom};
+  const Float2 g = app.function_editor->menu_position;
+  EXPECT_LT(tk::distance(at.to_screen(g[0], g[1]), corner), 0.5f);
+  key(tk::Key::Escape);
 }
 
 // Tab onto a function node, or onto the canvas, shows a ring there, as the

@@ -606,6 +606,22 @@ TEST(FxMapCanvas, TheKeyboardOpensTheMenusWhereTheUserIsLooking) {
     EXPECT_TRUE(e.t.ctx().has_focus(ids[c.focus]));
   }
 
+  // After a click on the canvas no widget has the keyboard: the key over
+  // the canvas opens its menu at the pointer.
+  e.state().selection = {2};
+  e.t.ctx().surrender_focus(e.t.ctx().focused());
+  e.click({250, 250});
+  ASSERT_EQ(e.t.ctx().focused(), tk::Id{});
+  key(tk::Key::ContextMenu);
+  const std::optional<tk::Rect> clicked = menu_rect();
+  ASSERT_TRUE(clicked.has_value()) << "no menu";
+  EXPECT_TRUE(canvas.contains_rect(*clicked));
+  EXPECT_FLOAT_EQ(clicked->min.x, 250.f);
+  EXPECT_NEAR(e.state().menu_position[0], 250.f, 0.01f);
+  EXPECT_NEAR(e.state().menu_position[1], 250.f, 0.01f);
+  key(tk::Key::Escape);
+  EXPECT_EQ(menu_rect(), std::nullopt);
+
   // What the canvas's menu adds goes to its point.
   e.state().selection.clear();
   e.t.push(tk::ev::PointerGone{});

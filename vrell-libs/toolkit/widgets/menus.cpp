@@ -275,8 +275,8 @@ void open_context(Context& ctx, Id popup, Vec2 at, std::optional<Rect> keep_in, 
 
 }  // namespace menu_detail
 
-void open_context_menu(Context& ctx, const Response& target, Vec2 at) {
-  menu_detail::open_context(ctx, context_menu_id(target), at, std::nullopt, Id{});
+void open_context_menu(Context& ctx, const Response& target, const ContextMenuPlace& place) {
+  menu_detail::open_context(ctx, context_menu_id(target), place.at, place.within, Id{});
 }
 
 void open_menu_with_keyboard(Context& ctx, Id popup) {

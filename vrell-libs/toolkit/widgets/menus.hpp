@@ -139,10 +139,11 @@ bool is_in_menu(const Ui& ui);
 // `context_menu` is drawn tells an opening frame from the others.
 inline Id context_menu_id(const Response& target) { return target.id.with("context-menu"); }
 
-// Opens `target`'s context menu at `at` as a secondary click there does,
-// for a widget with an opening gesture of its own (a key over it); its
-// `context_menu` draws it from this frame on.
-void open_context_menu(Context& ctx, const Response& target, Vec2 at);
+// Opens `target`'s context menu at `place` as a secondary click there does
+// (kept inside the place's area as far as it fits), for a widget with an
+// opening gesture of its own (a key over it); its `context_menu` draws it
+// from this frame on.
+void open_context_menu(Context& ctx, const Response& target, const ContextMenuPlace& place);
 
 // What `context_menu` gives: the target's response, passed through so that
 // the call can wrap the widget's, and whether the menu is open after this

@@ -74,6 +74,9 @@ std::optional<std::pair<double, double>> empty_spot(const Scene& s) {
   return std::nullopt;
 }
 
+// A quick right click opens every context menu; a click on the canvas and
+// the Menu key right after it open the canvas's menu at the pointer, inside
+// the window.
 TEST(OlvenicPointer, AQuickRightClickOpensEveryContextMenu) {
   SKIP_WITHOUT_WINDOW();
   if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
@@ -106,6 +109,15 @@ TEST(OlvenicPointer, AQuickRightClickOpensEveryContextMenu) {
     xdotool("key Escape");
     EXPECT_TRUE(settle_until(app, [&] { return open_menus(app).empty(); })) << "Escape left the menu open";
   }
+  at(s->win, spot->first, spot->second, "click 1 key Menu");
+  ASSERT_TRUE(settle_until(app, [&] { return open_menus(app).size() == 1; })) << "the Menu key opened no menu";
+  const ScreenBox menu = open_menus(app).front();
+  EXPECT_NEAR(menu.x, spot->first, 1.0);
+  EXPECT_TRUE(menu.x >= 0 && menu.y >= 0 && menu.x + menu.w <= s->win.w && menu.y + menu.h <= s->win.h)
+      << menu.x << "," << menu.y << " " << menu.w << "x" << menu.h;
+  (void)keep(app.screenshot(), "canvas menu by the Menu key");
+  xdotool("key Escape");
+  EXPECT_TRUE(settle_until(app, [&] { return open_menus(app).empty(); }));
 }
 
 TEST(OlvenicPointer, APressThatComesWithAJumpLandsWhereItWasMade) {

@@ -280,7 +280,7 @@ struct Menus {
       menu_button(bar, "Edit", [&](Ui& m) { menu_item(m, "Undo"); });
     });
     area_response = root.allocate_response({300.f, 200.f}, Sense::clicks());
-    if (open_at) open_context_menu(ctx, area_response, *std::exchange(open_at, std::nullopt));
+    if (open_at) open_context_menu(ctx, area_response, ContextMenuPlace{*std::exchange(open_at, std::nullopt)});
     const ContextMenuOutput out = context_menu(root, area_response, [&](Ui& m) {
       if (menu_item(m, "Rename").primary_clicked()) ++context_picks;
     }, kContextMenuMinWidth, place);
