@@ -463,10 +463,12 @@ bool draw_function_graph(OlvenicApp& app, FunctionEditorState& st, tk::Ui& ui, F
       }
     }
 
-    // Presses and clicks.
+    // Presses and clicks; Space or Enter on the node with the keyboard
+    // selects it as a secondary click does.
     const bool press = ptr.button_pressed(tk::PointerButton::Primary) && r.hovered && !mods.alt;
     const bool secondary = r.secondary_clicked();
-    if (press || secondary) {
+    const bool by_key = r.fake_primary_click;
+    if (press || secondary || by_key) {
       const bool was_selected = sorted_holds(s.selection_sorted, n.id);
       if (press && ctrl_like) {
         update_id_selection<std::uint32_t>(st.selection, n.id, mods);

@@ -62,6 +62,9 @@ void node_clicks(OlvenicApp& app, const GraphCanvasFrame& frame) {
   const Graph* graph = active_graph(app);
   for (const NodeWidget& w : frame.node_widgets) {
     const tk::Response& r = w.response;
+    // Space or Enter on the node with the keyboard selects it alone, as a
+    // press on it does (the pointer's selection comes with its press).
+    if (r.fake_primary_click) app.session.package.selection.assign(1, w.node);
     if (r.double_clicked_by(tk::PointerButton::Primary)) {
       const Node* node = graph != nullptr ? graph->find_node(w.node) : nullptr;
       if (node != nullptr && node->def != "graph_instance") show_in_2d(app, w.node, 0);

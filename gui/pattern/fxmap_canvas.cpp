@@ -518,6 +518,13 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
   if (canvas_cancel_requested(ctx)) {
     st.drag = pattern_drag::Idle{};
   } else {
+    // Space or Enter on the node with the keyboard selects it alone, as a
+    // press on it does.
+    for (const PatternNodeWidget& w : s.node_widgets)
+      if (w.response.fake_primary_click) {
+        st.selection.assign(1, w.id);
+        st.selected_links.clear();
+      }
     // 16. Hit tests.
     const PortLayout* port = at ? port_at(gc.ports, *at, std::clamp(6.f * zoom, 1.5f, 8.f)) : nullptr;
     const NodeRect* node = nullptr;

@@ -533,8 +533,9 @@ TEST(CanvasContextMenuOpening, TheKeyboardOpensThemWhereTheUserIsLooking) {
 }
 
 // Tab onto a node of the canvas, or onto the canvas, shows a ring there,
-// as the toolkit's widgets show the keyboard on them.
-TEST(GraphCanvasFocus, TheNodeOrCanvasWithTheKeyboardShowsARing) {
+// as the toolkit's widgets show the keyboard on them; Space on the node
+// with the keyboard selects it alone.
+TEST(GraphCanvasFocus, TheNodeOrCanvasWithTheKeyboardShowsARingAndSpaceSelectsTheNode) {
   AppHarness h(menu_session(), UiState{});
   OlvenicApp& app = h.app();
   h.toolkit().move({5.f, 500.f});
@@ -558,6 +559,9 @@ TEST(GraphCanvasFocus, TheNodeOrCanvasWithTheKeyboardShowsARing) {
   ASSERT_TRUE(h.ctx().has_focus(uniform.response.id));
   EXPECT_GT(rings_in(uniform.response.rect), node_unfocused);
   EXPECT_EQ(rings_in(blend.response.rect), node_unfocused) << "a ring on a node without the keyboard";
+  app.session.package.selection = {blend.node};
+  press_key(h, tk::Key::Space);
+  EXPECT_EQ(app.session.package.selection, std::vector<std::uint64_t>{uniform.node});
   h.ctx().request_focus(app.graph_canvas.frame.response.id);
   h.run(2);
   EXPECT_GT(rings_in(canvas), canvas_unfocused);

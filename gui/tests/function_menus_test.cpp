@@ -400,8 +400,9 @@ TEST(FunctionContextMenus, TheMenuKeyOpensTheCanvasMenuAtTheSelectionOrTheCentre
 }
 
 // Tab onto a function node, or onto the canvas, shows a ring there, as the
-// toolkit's widgets show the keyboard on them.
-TEST(FunctionCanvasFocus, TheNodeOrCanvasWithTheKeyboardShowsARing) {
+// toolkit's widgets show the keyboard on them; Space on the node with the
+// keyboard selects it alone.
+TEST(FunctionCanvasFocus, TheNodeOrCanvasWithTheKeyboardShowsARingAndSpaceSelectsTheNode) {
   AppHarness h{function_session(), UiState{}};
   OlvenicApp& app = h.app();
   tk::testing::Harness& t = h.toolkit();
@@ -432,6 +433,15 @@ TEST(FunctionCanvasFocus, TheNodeOrCanvasWithTheKeyboardShowsARing) {
   step();
   ASSERT_TRUE(h.ctx().has_focus(node_id));
   EXPECT_GT(rings_in(node), node_unfocused);
+  ASSERT_GE(app.subgraph_canvas.nodes.size(), 2u);
+  ASSERT_TRUE(app.function_editor.has_value());
+  const auto id = [&](std::size_t k) { return static_cast<std::uint32_t>(app.subgraph_canvas.nodes[k].node); };
+  app.function_editor->selection = {id(1)};
+  t.key(tk::Key::Space, true);
+  step();
+  t.key(tk::Key::Space, false);
+  step();
+  EXPECT_EQ(app.function_editor->selection, std::vector<std::uint32_t>{id(0)});
   h.ctx().request_focus(canvas_id);
   step();
   step();

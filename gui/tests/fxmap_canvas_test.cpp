@@ -485,8 +485,9 @@ TEST(FxMapEditor, NodeEditOpensAFreshState) {
 }
 
 // Tab onto a pattern node, or onto the canvas, shows a ring there, as the
-// toolkit's widgets show the keyboard on them.
-TEST(FxMapCanvas, TheNodeOrCanvasWithTheKeyboardShowsARing) {
+// toolkit's widgets show the keyboard on them; Space on the node with the
+// keyboard selects it alone.
+TEST(FxMapCanvas, TheNodeOrCanvasWithTheKeyboardShowsARingAndSpaceSelectsTheNode) {
   Editor e;
   e.t.move({790.f, 590.f});
   e.settle();
@@ -514,6 +515,12 @@ TEST(FxMapCanvas, TheNodeOrCanvasWithTheKeyboardShowsARing) {
   ASSERT_TRUE(e.t.ctx().has_focus(node_id));
   EXPECT_GT(rings_in(quadrant), node_unfocused);
   EXPECT_EQ(rings_in(canvas), canvas_unfocused);
+  e.state().selection = {2};
+  e.t.key(tk::Key::Space, true);
+  e.frame();
+  e.t.key(tk::Key::Space, false);
+  e.frame();
+  EXPECT_EQ(e.state().selection, std::vector<std::uint32_t>{1});
   e.t.ctx().request_focus(canvas_id);
   e.frame();
   e.frame();
