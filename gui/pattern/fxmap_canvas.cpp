@@ -634,7 +634,7 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
     // key while no widget has the keyboard.
     const bool secondary = hovered && ptr.button_clicked(tk::PointerButton::Secondary);
     const bool space = hovered && !ctx.any_popup_open() && actions_allowed && ctx.input().key_pressed(tk::Key::Space);
-    const std::optional<tk::ContextMenuPlace> key = hovered ? canvas_menu_key_place(ui, rect) : std::nullopt;
+    const std::optional<tk::ContextMenuPlace> key = canvas_menu_key_place(ui, rect);
     if ((secondary || space || key) && at && graph_at) {
       st.menu_position = {graph_at->x, graph_at->y};
       if (secondary && node != nullptr && port == nullptr) select_for_menu(st, static_cast<std::uint32_t>(node->id));
