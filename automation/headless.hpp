@@ -107,8 +107,12 @@ class HeadlessBackend {
   // Host-facing operations (automation/headless_files.cpp,
   // automation/headless_render.cpp).
   std::expected<RenderedPng, AutomationError> render(const RenderRequest& request);
-  // Opens (or activates) the package at `path`; the inspect report.
+  // Opens (or activates) the package at `path`; the inspect report, after
+  // a cook of its graph.
   std::expected<Json, AutomationError> open_package(std::string_view path);
+  // The same without the cook and the report, for a caller that cooks the
+  // graph itself (the cook is left pending).
+  std::expected<void, AutomationError> open_package_uncooked(std::string_view path);
   // Saves the active package to `path` (".sbs" added unless it ends in
   // .sbs or .olvx), else to its own path. Refused onto another open
   // package's file, and onto its own file when another program wrote that

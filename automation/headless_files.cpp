@@ -109,6 +109,12 @@ std::expected<void, AutomationError> HeadlessBackend::write_file(std::string_vie
 }
 
 std::expected<Json, AutomationError> HeadlessBackend::open_package(std::string_view path) {
+  if (auto opened = open_package_uncooked(path); !opened) return std::unexpected(std::move(opened.error()));
+  cook_if_pending(*session_);
+  return inspect_session(*session_);
+}
+
+std::expected<void, AutomationError> HeadlessBackend::open_package_uncooked(std::string_view path) {
   // The file as it was before it was read: another program's save while the
   // package is read is not taken for the file the package holds, so a later
   // save does not throw it away.
@@ -119,8 +125,7 @@ std::expected<Json, AutomationError> HeadlessBackend::open_package(std::string_v
   for (const OpenPackage& open : s.open_packages()) {
     if (open.path == nullptr || *open.path != path) continue;
     if (auto a = s.activate_package(open.document_id); !a) return std::unexpected(engine_failure(std::move(a.error())));
-    cook_if_pending(s);
-    return inspect_session(s);
+    return {};
   }
   std::expected<void, EngineError> opened;
   if (access_.kind() == FileAccess::Kind::Host) {
@@ -160,8 +165,7 @@ std::expected<Json, AutomationError> HeadlessBackend::open_package(std::string_v
     for (std::string& line : s.log) line = root_relative_text(line);
   }
   if (!opened) return std::unexpected(engine_failure(std::move(opened.error())));
-  cook_if_pending(s);
-  return inspect_session(s);
+  return {};
 }
 
 std::vector<UnsavedPackage> unsaved_packages(const HeadlessBackend& backend) {

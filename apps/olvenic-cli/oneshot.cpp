@@ -40,11 +40,20 @@ void print_json(CliIo io, const Json& value) {
   std::fflush(io.out);
 }
 
+// Whether opening the input cooks its graph: not for a subcommand that
+// cooks it itself (after its --set values), whose cook would otherwise find
+// every node in the cache and time nothing.
+enum class OpenCook { now, later };
+
 // The backend with `input` opened ("sample": the built-in sample only).
-std::expected<HeadlessBackend, std::string> open_cli_input(std::string_view input) {
+std::expected<HeadlessBackend, std::string> open_cli_input(std::string_view input, OpenCook cook = OpenCook::now) {
   HeadlessBackend backend = HeadlessBackend::open_sample(FileAccess::host());
-  if (input != "sample")
-    if (auto opened = backend.open_package(input); !opened) return std::unexpected(opened.error().text());
+  if (input == "sample") return backend;
+  if (cook == OpenCook::later) {
+    if (auto opened = backend.open_package_uncooked(input); !opened) return std::unexpected(opened.error().text());
+  } else if (auto opened = backend.open_package(input); !opened) {
+    return std::unexpected(opened.error().text());
+  }
   return backend;
 }
 
@@ -84,7 +93,7 @@ Done apply_graph_and_sets(HeadlessBackend& backend, const CliArgs& args) {
 
 std::expected<HeadlessBackend, std::string> open_input_with_sets(const CliArgs& args) {
   OLV_TRY(input, positional_arg(args.positionals, 0, "<input>"));
-  OLV_TRY(backend, open_cli_input(*input));
+  OLV_TRY(backend, open_cli_input(*input, OpenCook::later));
   OLV_TRY(applied, apply_graph_and_sets(*backend, args));
   return std::move(*backend);
 }
@@ -178,7 +187,7 @@ std::optional<std::uint32_t> size_side(std::string_view text) {
 
 Done run_info(const CliArgs& args, CliIo io) {
   OLV_TRY(input, positional_arg(args.positionals, 0, "<input>"));
-  OLV_TRY(backend, open_cli_input(*input));
+  OLV_TRY(backend, open_cli_input(*input, OpenCook::later));
   Session& s = backend->session();
   if (s.cook_pending) s.cook_active_graph();
   print_json(io, inspect_session(s));

@@ -74,6 +74,21 @@ TEST_F(OneShotTest, InfoCookAndRunPrintOneDocument) {
   EXPECT_EQ(set.err, "olvenic-cli: --set is <input>=<value>\n");
 }
 
+// `cook` times a cook of the whole graph: opening the package does not cook
+// it first, so no node comes from the cache (all of them did).
+TEST_F(OneShotTest, CookOfAPackageTimesEveryNode) {
+  Ran made = program({"new", "atomics", "p.sbs", "--size", "32"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  for (std::vector<std::string> args : {std::vector<std::string>{"cook", "p.sbs"}, {"cook", "p.sbs", "--full"}}) {
+    Ran cook = program(args);
+    EXPECT_EQ(cook.status, 0) << cook.err;
+    const Json report = printed(cook);
+    const JsonArray* nodes = report.get("nodes") ? report.get("nodes")->if_array() : nullptr;
+    ASSERT_TRUE(nodes != nullptr && !nodes->empty()) << cook.out.substr(0, 200);
+    for (const Json& n : *nodes) EXPECT_EQ(*n.get("cached"), Json(false)) << json_text(n);
+  }
+}
+
 TEST_F(OneShotTest, BatchesReportAndSaveOnlyWhenEveryStepRan) {
   const std::string add = R"({"id":"graph.node.add","params":{"def":"uniform"}})";
   std::ofstream(dir.path() / "bad.json") << R"({"steps":[)" << add
