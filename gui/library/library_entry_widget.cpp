@@ -105,9 +105,15 @@ void paint_entry(tk::Ui& ui, const tk::Response& r, const LibraryEntry& e, const
                                         std::max(0.f, w.width() - 34.f), true);
     p.galley({w.min.x + 30.f, w.center().y - galley->size.y * 0.5f}, galley);
   } else {
+    // Wrapped to the part of the tile that shows, and kept inside it: a
+    // column narrower than a tile (beside a scroll bar) cuts off the tile's
+    // right edge, not the label's last letters.
+    const tk::Rect shown = w.intersect(ui.clip_rect());
     const auto galley = p.layout(label, tk::FontId{10.5f, tk::FontFamily::Proportional}, label_colour,
-                                 std::max(0.f, w.width() - 4.f));
-    p.with_clip_rect(w).galley({w.center().x - galley->size.x * 0.5f, icon.max.y + 3.f}, galley);
+                                 std::max(0.f, std::min(w.width(), shown.width()) - 4.f));
+    const float x = std::max(std::min(w.center().x - galley->size.x * 0.5f, shown.max.x - 2.f - galley->size.x),
+                             w.min.x + 2.f);
+    p.with_clip_rect(w).galley({x, icon.max.y + 3.f}, galley);
   }
   if (is_favourite(row.favorites, e.id))
     p.text({w.max.x - 8.f, w.min.y + 9.f}, tk::Align2::center_center(), "\uE46A",

@@ -272,6 +272,36 @@ struct RowHost {
   static tk::Vec2 row(int k) { return {100.f, static_cast<float>(k) * 31.f + 13.f}; }
 };
 
+// A column narrower than a tile (beside a scroll bar) cuts off the tile's
+// right edge: its label wraps and lies inside what shows; a label that fits
+// stays centred on the tile.
+TEST(LibraryEntries, TileLabelsLieInsideAColumnNarrowerThanTheTile) {
+  tk::testing::Harness h{{300.f, 200.f}};
+  const std::vector<LibraryEntry> entries = {
+      entry("g:copper", "Weathered copper plates", "PBR materials", Kind{Kind::Node{"blur"}}),
+      entry("g:lava", "Lava", "PBR materials", Kind{Kind::Node{"blur"}})};
+  constexpr float kShown = 62.f;
+  h.run_idle(1, [&](tk::Context& ctx) {
+    tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("tiles"), tk::Rect::from_min_size({0.f, 0.f}, {300.f, 200.f}),
+              tk::Layout::top_down(), tk::Rect::from_min_size({0.f, 0.f}, {kShown, 200.f}));
+    LibraryRowContext row{.list = false, .tile = {78.f, 100.f}, .label_text = tk::Color32::white()};
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+      const std::uint32_t one[] = {i};
+      draw_library_entries(entries, one, row, ui);
+    }
+  });
+  std::vector<tk::PaintRecord> copper, lava;
+  for (const tk::PaintRecord& r : h.records()) {
+    if (r.kind != tk::PaintKind::Text) continue;
+    if (r.text.find("copper") != std::string::npos || r.text.find("plates") != std::string::npos) copper.push_back(r);
+    if (r.text == "Lava") lava.push_back(r);
+  }
+  ASSERT_FALSE(copper.empty());
+  for (const tk::PaintRecord& r : copper) EXPECT_LE(r.rect.max.x, kShown) << r.text;
+  ASSERT_EQ(lava.size(), 1u);
+  EXPECT_NEAR(lava[0].rect.center().x, 39.f, 0.5f);
+}
+
 TEST(LibraryEntries, DragsCarryPayloadsOnlyForUsableNonPatternEntries) {
   RowHost r;
   r.editor = LibraryCanvas::Material;

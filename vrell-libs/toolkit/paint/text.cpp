@@ -125,7 +125,11 @@ std::shared_ptr<const Galley> FixedAdvanceText::layout(LayoutJob job) {
       g->glyphs.push_back({Rect::from_min_size(min, {box_w, box_h}), Rect{}, chars[c].offset});
     }
     row.glyph_count = static_cast<std::uint32_t>(g->glyphs.size()) - row.first_glyph;
-    row.rect = Rect::from_min_size({0.f, y}, {static_cast<float>(e - b) * adv, row_h});
+    // As with real fonts, spaces at the end of a wrapped row take no room.
+    std::size_t shown = e;
+    if (!newline_end[r] && r + 1 < rows.size())
+      while (shown > b && chars[shown - 1].space) --shown;
+    row.rect = Rect::from_min_size({0.f, y}, {static_cast<float>(shown - b) * adv, row_h});
     row.ends_with_newline = newline_end[r];
     width = std::max(width, row.rect.width());
     g->rows.push_back(row);
