@@ -153,4 +153,23 @@ void translate(const SDL_Event& e, const Translation& how, std::vector<Event>& o
   }
 }
 
+std::size_t drag_release_cut(std::span<const Event> events, unsigned& held) {
+  unsigned moved_with = 0;  // the buttons held through a move
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (std::holds_alternative<ev::PointerMoved>(events[i])) {
+      moved_with |= held;
+    } else if (const auto* b = std::get_if<ev::PointerButton>(&events[i])) {
+      const unsigned bit = 1u << static_cast<unsigned>(b->button);
+      if (b->pressed) {
+        held |= bit;
+        moved_with &= ~bit;
+      } else {
+        if ((moved_with & held & bit) != 0) return i;
+        held &= ~bit;
+      }
+    }
+  }
+  return events.size();
+}
+
 }  // namespace vrell::tk::sdl

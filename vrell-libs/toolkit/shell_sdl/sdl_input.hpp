@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,15 @@ struct Translation {
 // command+Insert) gives the key, then the copy, cut or paste event. Window
 // management events other than focus and pointer leave add nothing.
 void translate(const SDL_Event& event, const Translation& how, std::vector<Event>& out);
+
+// Where one frame's events are cut so that a button released after the
+// pointer moved while it was held is released in the next frame: widgets
+// then see the drag before it ends, as they do when the hand is slower
+// than a frame (a quick drag of a library entry onto the canvas, or one
+// while a frame takes long, came as a press, then its moves and release
+// at once, and was lost). `held` holds the buttons down before the events
+// (bit 1 << button) and is left with those down before the cut; the size
+// of `events` when nothing is held back.
+std::size_t drag_release_cut(std::span<const Event> events, unsigned& held);
 
 }  // namespace vrell::tk::sdl

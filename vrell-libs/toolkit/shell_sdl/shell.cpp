@@ -159,6 +159,9 @@ struct Viewport {
   bool pressed_unfocused = false;
   // The pointer left as a button was released: gone in the next frame.
   bool gone_next_frame = false;
+  // The buttons down after the events the last frame took (see
+  // sdl::drag_release_cut).
+  unsigned delivered_buttons = 0;
 };
 
 SDL_HitTestResult SDLCALL hit_test(SDL_Window*, const SDL_Point*, void* data) {
@@ -618,6 +621,12 @@ struct Shell::Impl {
     vp.pressed_unfocused = false;
     raw.events = std::move(vp.pending_events);
     vp.pending_events.clear();
+    if (const std::size_t cut = sdl::drag_release_cut(raw.events, vp.delivered_buttons); cut < raw.events.size()) {
+      vp.pending_events.assign(std::make_move_iterator(raw.events.begin() + static_cast<std::ptrdiff_t>(cut)),
+                               std::make_move_iterator(raw.events.end()));
+      raw.events.erase(raw.events.begin() + static_cast<std::ptrdiff_t>(cut), raw.events.end());
+      next_frame_due = std::min(next_frame_due, now());
+    }
     if (vp.gone_next_frame) {
       vp.pending_events.push_back(ev::PointerGone{});
       vp.gone_next_frame = false;

@@ -2,8 +2,9 @@
 // through xdotool on the scenario's own X server. A quick right click
 // (press and release at once) opens the context menu of the canvas, of a
 // node, of an Explorer row and of a tab; a press that comes with a jump of
-// the pointer lands where it was made; a tab dragged out of the window with
-// the mouse tears off into a floating window.
+// the pointer lands where it was made, and a drag as quick as one call
+// carries a library entry onto the canvas; a tab dragged out of the window
+// with the mouse tears off into a floating window.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -164,6 +165,23 @@ TEST(OlvenicPointer, APressThatComesWithAJumpLandsWhereItWasMade) {
   const JsonArray& p1 = *after.get("pan")->if_array();
   EXPECT_NEAR((number_or_nan(p0[0]) - number_or_nan(p1[0])) * zoom, 100.0, 1.0);
   EXPECT_NEAR((number_or_nan(p0[1]) - number_or_nan(p1[1])) * zoom, 0.0, 1.0);
+
+  // A drag as quick as one call (the press, the moves and the release at
+  // once) carries a library entry onto the canvas.
+  app.ok("ui.set", json_object({{"librarySearch", Json("blur")}}));
+  app.settle();
+  const std::optional<Box> tile = widget(app, "Blur", "button");
+  ASSERT_TRUE(tile);
+  const auto nodes_now = [&] { return app.inspect().get("nodes")->if_array()->size(); };
+  const std::size_t count = nodes_now();
+  const auto screen = [&](double x, double y) {
+    return std::to_string(static_cast<int>(std::lround(s->win.x + x))) + " " +
+           std::to_string(static_cast<int>(std::lround(s->win.y + y)));
+  };
+  at(s->win, tile->cx(), tile->cy(),
+     "mousedown 1 mousemove " + screen((tile->cx() + spot->first) / 2, (tile->cy() + spot->second) / 2) +
+         " mousemove " + screen(spot->first, spot->second) + " mouseup 1");
+  EXPECT_TRUE(settle_until(app, [&] { return nodes_now() == count + 1; })) << "the quick drag added no node";
 }
 
 TEST(OlvenicPointer, ATabDraggedOutOfTheWindowWithTheMouseTearsOff) {

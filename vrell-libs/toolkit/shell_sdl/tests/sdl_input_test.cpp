@@ -122,5 +122,36 @@ TEST(SdlInput, PointerWheelTextAndFocusInPoints) {
   EXPECT_TRUE(std::holds_alternative<ev::PointerGone>(out[6]));
 }
 
+// A release that follows moves with its button held waits for the next
+// frame; a click, even right after a jump, stays in one frame.
+TEST(SdlInput, ADragsReleaseIsCutIntoTheNextFrame) {
+  const ev::PointerButton press{{10.f, 10.f}, PointerButton::Primary, true, {}};
+  const ev::PointerButton release{{90.f, 40.f}, PointerButton::Primary, false, {}};
+  const ev::PointerButton right_press{{10.f, 10.f}, PointerButton::Secondary, true, {}};
+  const ev::PointerMoved move{{90.f, 40.f}};
+  constexpr unsigned kPrimary = 1u;
+  struct Case {
+    const char* name;
+    unsigned held;
+    std::vector<Event> events;
+    std::size_t cut;
+    unsigned held_after;
+  };
+  const Case cases[] = {
+      {"press, moves and release at once", 0, {press, move, move, release}, 3, kPrimary},
+      {"moves and release of a press an earlier frame took", kPrimary, {move, release, press}, 1, kPrimary},
+      {"the release cut off before, in the next frame", kPrimary, {release, move}, 2, 0},
+      {"a click right after a jump", 0, {move, press, release}, 3, 0},
+      {"a click without a move", 0, {press, release, move}, 3, 0},
+      {"another button held through the moves", 0, {right_press, move, press, release}, 4, 2u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unsigned held = c.held;
+    EXPECT_EQ(sdl::drag_release_cut(c.events, held), c.cut);
+    EXPECT_EQ(held, c.held_after);
+  }
+}
+
 }  // namespace sdl_input_test
 }  // namespace vrell::tk
