@@ -199,6 +199,9 @@ struct AppShell {
   std::optional<std::uint64_t> pin_focus_request;
   std::optional<GraphAttributeEdit> pending_graph_attribute_edit;
   std::optional<FolderAttributeEdit> pending_folder_attribute_edit;
+  // A save chord pressed in a text field: the field was left so that it
+  // commits what was typed, and the save runs in the next frame.
+  std::optional<std::string> save_after_field;
   ExplorerSelection selected_explorer_item;
   std::vector<SavedGraphView> graph_stack;
   std::optional<FunctionGraphTarget> function_editor_target;

@@ -154,16 +154,26 @@ bool key_pressed_plain(const tk::Context& ctx, tk::Key key) {
 }
 
 void dispatch_shortcut(AppShell& app, tk::Context& ctx) {
-  // 1. A text field being edited or an open popup keeps the keys.
-  if (tk::text_field_has_focus(ctx) || ctx.any_popup_open() || !frame_has_key_or_clipboard(ctx)) return;
+  // A save chord from a text field, whose edit the last frame committed.
+  if (app.save_after_field) {
+    const std::string id = std::move(*app.save_after_field);
+    app.save_after_field.reset();
+    run_ui_action(app, ctx, id);
+  }
+  // 1. A text field being edited or an open popup keeps the keys; but the
+  // save chords save from a text field too (what was typed there must not
+  // stay unsaved without a word): the field is left, which commits it, and
+  // the save runs in the next frame.
+  if (ctx.any_popup_open() || !frame_has_key_or_clipboard(ctx)) return;
+  const bool in_field = tk::text_field_has_focus(ctx);
   // 2.
   const std::uint8_t gate = action_gate(app, ctx);
   // 3. Explorer keys.
-  if (gate == 255 && app.explorer_keyboard && !app.rename_dialog_open &&
+  if (!in_field && gate == 255 && app.explorer_keyboard && !app.rename_dialog_open &&
       app.ui.dock.workspace.layout.contains_panel(Panel::Explorer) && explorer_keys(app, ctx))
     return;
   // 4. Wire keys.
-  if (gate == 255) wire_keys(app, ctx);
+  if (!in_field && gate == 255) wire_keys(app, ctx);
   // 5. Bindings for this platform.
   const PlatformKind kind = platform_kind(ctx.os());
   if (kind != app.key_bindings.kind) app.key_bindings = KeyBindings{default_key_bindings(kind), kind};
@@ -177,16 +187,24 @@ void dispatch_shortcut(AppShell& app, tk::Context& ctx) {
   const auto accept = [&](const vrell::ShortcutMatch& m) {
     const std::string& id = m.invocation.id;
     if (!action_gate_allows(gate, id)) return false;
+    if (in_field && id != "file.save" && id != "file.saveAs") return false;
     for (std::size_t i = 0; i < kClipboard.size(); ++i)
       if (held[i] && id == kClipboard[i]) return false;
     return true;
   };
   ToolkitKeyboardInput input(ctx);
   const std::vector<vrell::FrameMatch> matches =
-      vrell::process_frame(app.shortcut_state, input, app.key_bindings.keymap, vrell::ResolveContext{}, accept);
+      vrell::process_frame(app.shortcut_state, input, app.key_bindings.keymap,
+                           vrell::ResolveContext{.text_input = in_field}, accept);
   // 9. Run.
   for (const vrell::FrameMatch& m : matches) {
     const std::string& id = m.match.invocation.id;
+    if (in_field) {
+      ctx.surrender_focus(ctx.focused());
+      app.save_after_field = id;
+      ctx.request_repaint();
+      break;
+    }
     if (id == "graph.node.edit" && node_edit_held_back(app)) continue;
     run_ui_action(app, ctx, id);
   }

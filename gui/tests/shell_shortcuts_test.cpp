@@ -95,7 +95,7 @@ TEST(Shortcuts, BindingsRunTheirActionsAndTakeTheKeyOut) {
   EXPECT_EQ(s.app.key_bindings.kind, PlatformKind::Other);
 }
 
-TEST(Shortcuts, NothingWhileAFieldHasTheFocusOrAWindowHoldsTheGate) {
+TEST(Shortcuts, OnlySavingWhileAFieldHasTheFocusAndNothingWhileAWindowHoldsTheGate) {
   Shell s;
   s.focus_field = true;
   s.frame({});
@@ -104,6 +104,17 @@ TEST(Shortcuts, NothingWhileAFieldHasTheFocusOrAWindowHoldsTheGate) {
   EXPECT_TRUE(s.actions.empty());
   EXPECT_EQ(s.events_left, 2u);
   EXPECT_FALSE(s.ui.windows.new_graph);
+  // But for saving: the field is left (which commits what was typed) and
+  // the save runs in the next frame.
+  s.keys(tk::Key::S, kCtrl);
+  EXPECT_TRUE(s.actions.empty());
+  EXPECT_EQ(s.events_left, 1u) << "the release stays, the press is gone";
+  s.focus_field = false;
+  s.frame({});
+  EXPECT_EQ(s.actions, (std::vector<std::string>{"file.save"}));
+  s.actions.clear();
+  s.frame({});
+  EXPECT_TRUE(s.actions.empty()) << "saved once";
   // Once the field is left, the keys work again.
   s.focus_field = false;
   s.h.ctx().surrender_focus(tk::Id::of("field"));
