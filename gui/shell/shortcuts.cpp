@@ -193,9 +193,10 @@ void dispatch_shortcut(AppShell& app, tk::Context& ctx) {
     return true;
   };
   ToolkitKeyboardInput input(ctx);
+  vrell::ResolveContext resolve;
+  resolve.text_input = in_field;
   const std::vector<vrell::FrameMatch> matches =
-      vrell::process_frame(app.shortcut_state, input, app.key_bindings.keymap,
-                           vrell::ResolveContext{.text_input = in_field}, accept);
+      vrell::process_frame(app.shortcut_state, input, app.key_bindings.keymap, resolve, accept);
   // 9. Run.
   for (const vrell::FrameMatch& m : matches) {
     const std::string& id = m.match.invocation.id;
