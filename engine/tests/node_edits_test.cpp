@@ -231,6 +231,15 @@ TEST(NodeEdits, BaseParameterOneAtATime) {
   EXPECT_EQ(s.package.history.undo.size(), 1u) << "same node and parameter merge";
   ASSERT_EQ(run(s, handle_node_base, R"({"param": "format", "value": 1})"), "null");
   EXPECT_EQ(s.package.history.undo.size(), 2u);
+
+  // A package keeps no base parameters for an output: both forms refuse.
+  const NodeId out = *s.package.document.graphs[0].add_node("output", {0, 0});
+  const PackageDocument before = s.package.document;
+  for (const std::string text : {R"({"param": "randomseed", "value": 9, "id": )" + std::to_string(out) + "}",
+                                 R"({"seed": 9, "id": )" + std::to_string(out) + "}"})
+    EXPECT_EQ(run(s, handle_node_base, text), "`graph.node.base`: an Output node takes its base parameters from its input")
+        << text;
+  EXPECT_EQ(s.package.document, before);
 }
 
 TEST(NodeEdits, BaseParametersSeveralAtOnce) {

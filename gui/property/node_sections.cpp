@@ -104,8 +104,11 @@ void node_property_sections(AppShell& app, tk::Ui& ui, const Node& node) {
     tk::label(ui, text, tk::TextStyle::body(), theme.colors[slot::error]);
   }
   ui.add_space(4.f);
-  property_section(ui, "Base parameters", "base-parameters",
-                   [&](tk::Ui& body) { node_base_parameters(app, node, body); });
+  // An output passes its input on as it is: it has no base parameters of
+  // its own (the engine refuses them, and a package keeps none).
+  if (node.def != "output")
+    property_section(ui, "Base parameters", "base-parameters",
+                     [&](tk::Ui& body) { node_base_parameters(app, node, body); });
   tk::CollapsingHeader values;
   values.text = "Value inputs";
   values.id_salt = "Value inputs";

@@ -249,6 +249,14 @@ TEST(NodeSections, AnInputValueNodeShowsItsRowsInOrderAndRenamesWithTheFieldText
   ASSERT_FALSE(s.sent.empty());
   EXPECT_EQ(s.sent.back().first, "graph.node.rename");
   EXPECT_EQ(json_text(s.sent.back().second), R"({"id":12,"label":""})");
+
+  // An output has no base parameters of its own: no rows to edit that a
+  // save would drop.
+  s.session.package.selection = {*s.session.package.document.graphs[0].add_node("output", {0.f, 0.f})};
+  h.step(ui);
+  EXPECT_TRUE(has_label(h, "Node label"));
+  EXPECT_FALSE(has_label(h, "Base parameters"));
+  EXPECT_FALSE(has_label(h, "Random seed"));
 }
 
 TEST(NodeSections, ABoundDefaultShowsTheLinkLine) {

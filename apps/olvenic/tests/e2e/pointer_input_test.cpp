@@ -261,9 +261,12 @@ TEST(OlvenicPointer, EnterCommitsAFieldAndUndoAndRedoGoToTheDocument) {
   std::optional<Scene> s = scene();
   ASSERT_TRUE(s);
   App& app = *s->app;
-  const JsonArray& nodes = *s->report.get("nodes")->if_array();
-  const Box node = *box_of(nodes[nodes.size() - 2].get("rect"));
-  at(s->win, node.cx(), node.cy(), "click 1");
+  // The sample's Blur (node 6).
+  std::optional<Box> blur;
+  for (const Json& n : *s->report.get("nodes")->if_array())
+    if (n.get("id")->as_u64() == 6) blur = box_of(n.get("rect"));
+  ASSERT_TRUE(blur) << "no Blur node on the canvas";
+  at(s->win, blur->cx(), blur->cy(), "click 1");
   app.settle();
   // The Random seed row: its text field and its slider, which shows the
   // document's value.
