@@ -235,7 +235,7 @@ TEST(NodeEdits, BaseParameterOneAtATime) {
   // A package keeps no base parameters for an output: both forms refuse.
   const NodeId out = *s.package.document.graphs[0].add_node("output", {0, 0});
   const PackageDocument before = s.package.document;
-  for (const std::string text : {R"({"param": "randomseed", "value": 9, "id": )" + std::to_string(out) + "}",
+  for (const std::string& text : {R"({"param": "randomseed", "value": 9, "id": )" + std::to_string(out) + "}",
                                  R"({"seed": 9, "id": )" + std::to_string(out) + "}"})
     EXPECT_EQ(run(s, handle_node_base, text), "`graph.node.base`: an Output node takes its base parameters from its input")
         << text;
