@@ -418,19 +418,30 @@ TEST(EditPaste, NodesComeBackWhole) {
     n.bindings.emplace("intensity", "amount");
     n.inputValues.emplace("scale", TypeCode(TypeCode::Float2));
   }
+  {
+    // A clip may carry base parameters on an output, which no package keeps.
+    Node& n = add("output", {40, 40});
+    n.base.seed = 9;
+    n.base.seedMode = Inheritance::Absolute;
+  }
   Session s = session_of({g});
-  auto copied = handle_edit_copy(s, args(R"({"ids": [1, 2, 3, 4]})"));
+  auto copied = handle_edit_copy(s, args(R"({"ids": [1, 2, 3, 4, 5]})"));
   ASSERT_TRUE(copied.has_value());
   const std::string text = json_text(*copied->get("clip"));
   auto pasted = handle_edit_paste(s, args(R"({"at": [-7, -3], "clip": )" + text + "}"));
   ASSERT_TRUE(pasted.has_value()) << pasted.error().text();
   const std::vector<NodeId> ids = ids_of(*pasted);
-  ASSERT_EQ(ids.size(), 4u);
-  for (std::size_t k = 0; k < 4; ++k) {
+  ASSERT_EQ(ids.size(), 5u);
+  for (std::size_t k = 0; k < 5; ++k) {
     Node back = *active(s).find_node(ids[k]);
-    EXPECT_EQ(back.id, 5 + k);
+    EXPECT_EQ(back.id, 6 + k);
     back.id = k + 1;
-    EXPECT_EQ(back, active(s).nodes[k]) << "node " << k + 1;
+    Node want = active(s).nodes[k];
+    if (k == 4) {
+      EXPECT_EQ(back.base, BaseParameters{}) << "the output's base parameters";
+      want.base = back.base;
+    }
+    EXPECT_EQ(back, want) << "node " << k + 1;
   }
 }
 
