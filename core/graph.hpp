@@ -47,6 +47,11 @@ struct Node {
   };
   DeclaredPorts declared_instance_ports() const;
 
+  // An output passes its input on as it is, and a package keeps no base
+  // parameters for it (its element in the file holds none): the commands
+  // set none on it and the Properties panel offers none.
+  bool keeps_base_parameters() const { return def != "output"; }
+
   bool operator==(const Node&) const = default;
 };
 using DeclaredPorts = Node::DeclaredPorts;

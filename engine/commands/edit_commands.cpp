@@ -548,10 +548,9 @@ std::expected<std::vector<NodeId>, EngineError> insert_clip(PackageState& packag
     Node& copy = g.nodes.back();
     copy = source;
     copy.id = *id;
-    // An output keeps no base parameters of its own (graph.node.base
-    // refuses them, a package holds none): a clip's are dropped, not cooked
+    // A clip's base parameters on a node that keeps none would cook only
     // until the next save.
-    if (copy.def == "output") copy.base = BaseParameters{};
+    if (!copy.keeps_base_parameters()) copy.base = BaseParameters{};
     for (int k = 0; k < 2; ++k) copy.pos[k] = place_canvas_coordinate(source.pos[k] + offset[k], snap);
     renamed.insert_or_assign(source.id, *id);
   }

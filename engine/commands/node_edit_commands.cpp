@@ -353,9 +353,7 @@ Result handle_node_base(Session& session, const Json& json) {
   if (!id) return std::unexpected(std::move(id.error()));
   auto node = active_node(session, *id);
   if (!node) return std::unexpected(std::move(node.error()));
-  // An output passes its input's image on; a package keeps no base
-  // parameters for it, so a value set here would be gone after a save.
-  if ((*node)->def == "output") return fail(cmd, "an Output node takes its base parameters from its input");
+  if (!(*node)->keeps_base_parameters()) return fail(cmd, "an Output node takes its base parameters from its input");
   if (args->param) return base_current_form(session, *id, **node, *args->param, *args);
   auto fields = read_legacy_base(*args);
   if (!fields) return std::unexpected(std::move(fields.error()));

@@ -104,9 +104,7 @@ void node_property_sections(AppShell& app, tk::Ui& ui, const Node& node) {
     tk::label(ui, text, tk::TextStyle::body(), theme.colors[slot::error]);
   }
   ui.add_space(4.f);
-  // An output passes its input on as it is: it has no base parameters of
-  // its own (the engine refuses them, and a package keeps none).
-  if (node.def != "output")
+  if (node.keeps_base_parameters())
     property_section(ui, "Base parameters", "base-parameters",
                      [&](tk::Ui& body) { node_base_parameters(app, node, body); });
   tk::CollapsingHeader values;
