@@ -365,7 +365,7 @@ void library_search_bar(LibraryPanelHost& host, tk::Ui& ui, tk::Color32 weak, Li
     const tk::Id popup = r.id.with("filter-popup");
     if (r.primary_clicked()) item.ctx().toggle_popup(popup);
     if (item.ctx().is_popup_open(popup)) {
-      if (auto area = tk::menu_detail::begin_menu(item.ctx(), popup, r.rect.left_bottom(), 240.f, true)) {
+      if (auto area = tk::menu_detail::begin_menu(item.ctx(), popup, r.rect.left_bottom(), 240.f, true, tr("Filter"))) {
         library_filter_popup(area->content, s.library_show_missing, s.library_show_other);
         tk::menu_detail::end_menu(item.ctx(), *area);
       }

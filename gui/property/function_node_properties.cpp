@@ -101,7 +101,8 @@ void function_variable_field(tk::Ui& ui, std::string& text, std::uint32_t node, 
     ctx.data().insert(popup, OpenAtPress{});
   }
   if (!ctx.is_popup_open(popup)) return;
-  if (auto area = tk::menu_detail::begin_menu(ctx, popup, button.rect.left_bottom(), kPopupWidth, true)) {
+  if (auto area = tk::menu_detail::begin_menu(ctx, popup, button.rect.left_bottom(), kPopupWidth, true,
+                                                 tr("Choose variable"))) {
     const std::vector<std::string> names = suggestions();
     bool chosen = false;
     tk::ScrollArea scroll;

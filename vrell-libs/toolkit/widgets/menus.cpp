@@ -98,7 +98,8 @@ void menu_keys(Context& ctx, Id popup, MenuMemory& mem) {
 
 namespace menu_detail {
 
-std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float min_width, bool enabled) {
+std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float min_width, bool enabled,
+                                   std::string_view name) {
   const auto& open = ctx.open_popups();
   const LayerId layer{Order::Foreground, popup};
   MenuMemory& mem = memory(ctx, popup);
@@ -176,7 +177,7 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
     p.rect(fr, st.visuals.menu_corner_radius, st.visuals.window_fill, st.visuals.window_stroke);
     // The frame swallows presses between the items.
     Response r = ctx.interact(fr, popup, Sense{true, true, false}, layer);
-    ctx.describe_widget(r, AccessRole::Menu, "");
+    ctx.describe_widget(r, AccessRole::Menu, name);
   } else {
     ctx.request_repaint();
   }

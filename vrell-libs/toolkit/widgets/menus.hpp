@@ -51,7 +51,10 @@ struct ContextMenuPlace {
 };
 
 namespace menu_detail {
-std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float min_width, bool enabled);
+// `name` is the menu's accessible name: the title or entry that opens it (a
+// context menu has none).
+std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float min_width, bool enabled,
+                                   std::string_view name = {});
 void end_menu(Context& ctx, MenuArea& area);
 // Opens the context menu `popup` of `target` on its secondary click; the
 // position of the open menu.
@@ -91,7 +94,7 @@ Response menu_button(Ui& ui, std::string_view title, F&& add, float min_width = 
   if (ui.ctx().is_popup_open(popup)) {
     // The open menu is published as a child of its title.
     AccessParentScope opener(ui.ctx(), r.id);
-    if (auto area = menu_detail::begin_menu(ui.ctx(), popup, r.rect.left_bottom(), min_width, enabled)) {
+    if (auto area = menu_detail::begin_menu(ui.ctx(), popup, r.rect.left_bottom(), min_width, enabled, title)) {
       add(area->content);
       menu_detail::end_menu(ui.ctx(), *area);
     }
@@ -108,7 +111,8 @@ Response submenu_button(Ui& ui, std::string_view title, F&& add, bool enabled = 
   Response r = submenu_header(ui, title, popup, enabled);
   if (enabled && ui.ctx().is_popup_open(popup)) {
     AccessParentScope opener(ui.ctx(), r.id);
-    if (auto area = menu_detail::begin_menu(ui.ctx(), popup, r.rect.right_top() + Vec2{2.f, -4.f}, min_width, true)) {
+    if (auto area =
+            menu_detail::begin_menu(ui.ctx(), popup, r.rect.right_top() + Vec2{2.f, -4.f}, min_width, true, title)) {
       add(area->content);
       menu_detail::end_menu(ui.ctx(), *area);
     }

@@ -305,6 +305,7 @@ TEST(Menus, ItemFiresOnceOnTheCompletedClickNeverOnThePress) {
   const AccessNode* menu = m.h.access().find(save->parent);
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->role, AccessRole::Menu);
+  EXPECT_EQ(menu->label, "File");
   EXPECT_GE(menu->rect.width(), kMenuMinWidth);
   const Vec2 at = save->rect.center();
   m.run({script::move(at), script::press(at)});
@@ -412,6 +413,12 @@ TEST(Menus, OpenMenusArePublishedUnderWhatOpenedThem) {
   };
   EXPECT_EQ(opener_of("Save"), "File");
   EXPECT_EQ(opener_of("PNG"), "Export");
+  // Each menu is named after what opens it.
+  const AccessNode* png = tree.find_by_label("PNG");
+  ASSERT_NE(png, nullptr);
+  const AccessNode* submenu = tree.find(png->parent);
+  ASSERT_NE(submenu, nullptr);
+  EXPECT_EQ(submenu->label, "Export");
 }
 
 TEST(Menus, DisabledItemKeyboardAndAccessibilityActivation) {

@@ -259,7 +259,7 @@ bool draw_tab_bar(DockRenderCtx& ctx, tk::Ui& ui, std::span<const Panel> panels,
     const tk::Id popup = oid.with("popup");
     if (r.primary_clicked()) tkc.toggle_popup(popup);
     if (tkc.is_popup_open(popup)) {
-      if (auto area = tk::menu_detail::begin_menu(tkc, popup, to_tk(orc).left_bottom(), 0.0f, true)) {
+      if (auto area = tk::menu_detail::begin_menu(tkc, popup, to_tk(orc).left_bottom(), 0.0f, true, st.panels_label)) {
         tk::ScrollArea scroll;
         scroll.id_salt = "overflow-list";
         scroll.name = "Hidden tabs";
