@@ -17,6 +17,7 @@ struct MenuMemory {
   // into sight once per move.
   float full_height = 0.f;
   float scroll = 0.f;
+  float strip = 0.f;  // of each scroll arrow, 0 while it fits
   std::optional<Rect> cur_focus_rect;
   Id scrolled_to;
   float items_width = 0.f;    // widest item of the last frame
@@ -40,6 +41,13 @@ struct MenuMemory {
   // release came in one frame) is no press outside it.
   std::uint64_t drawn_frame = 0;
 };
+
+// A menu that does not fit the screen shows a strip above and below its
+// items, with an arrow where there is more to scroll to; the pointer
+// resting on an arrow scrolls that way at kArrowSpeed points a second (the
+// wheel and the arrow keys scroll too).
+constexpr float kArrowStrip = 14.f;
+constexpr float kArrowSpeed = 480.f;
 
 // The menus being drawn, innermost last.
 struct MenuStack {
@@ -149,7 +157,8 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
   // most the screen's height.
   const float full_height = mem.frame ? mem.full_height : 0.f;
   const Vec2 frame_size{width + m.left + m.right, std::min(full_height, screen.height())};
-  const float max_scroll = std::max(0.f, full_height - frame_size.y);
+  mem.strip = full_height > frame_size.y ? kArrowStrip : 0.f;
+  const float max_scroll = full_height > frame_size.y ? full_height - frame_size.y + 2.f * mem.strip : 0.f;
   if (mem.frame) {
     const bool submenu = open.size() > 1 && open.front() != popup && mem.opener;
     if (submenu && origin.x + frame_size.x > screen.max.x && mem.opener->min.x - frame_size.x - 2.f >= screen.min.x)
@@ -157,16 +166,28 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
     if (mem.keep_in) origin = keep_inside(Rect::from_min_size(origin, frame_size), *mem.keep_in).min;
     origin = keep_inside(Rect::from_min_size(origin, frame_size), screen).min;
   }
-  // The items' part of the frame; the wheel over it scrolls a menu that
-  // does not fit.
-  const Rect items_view{{origin.x, origin.y + m.top}, {origin.x + frame_size.x, origin.y + frame_size.y - m.bottom}};
+  // The items' part of the frame, between the arrows; the wheel over the
+  // menu and the pointer on an arrow scroll a menu that does not fit.
+  const Rect items_view{{origin.x, origin.y + m.top + mem.strip},
+                        {origin.x + frame_size.x, origin.y + frame_size.y - m.bottom - mem.strip}};
+  const Rect up_arrow{{origin.x, origin.y + m.top}, {origin.x + frame_size.x, items_view.min.y}};
+  const Rect down_arrow{{origin.x, items_view.max.y}, {origin.x + frame_size.x, items_view.max.y + mem.strip}};
   if (max_scroll > 0.f) {
     const std::optional<Vec2> pointer = ctx.input().pointer().hover_pos();
     const Vec2 wheel = ctx.input().scroll_delta();
-    if (wheel.y != 0.f && pointer && Rect::from_min_size(origin, frame_size).contains(*pointer) &&
-        ctx.layer_id_at(*pointer) == layer) {
+    const bool over =
+        pointer && Rect::from_min_size(origin, frame_size).contains(*pointer) && ctx.layer_id_at(*pointer) == layer;
+    if (wheel.y != 0.f && over) {
       ctx.input_mut().consume_scroll();
       mem.scroll -= wheel.y;
+      ctx.request_repaint();
+    }
+    const float step = kArrowSpeed * std::min(ctx.input().dt(), 0.1f);
+    if (over && up_arrow.contains(*pointer) && mem.scroll > 0.f) {
+      mem.scroll -= step;
+      ctx.request_repaint();
+    } else if (over && down_arrow.contains(*pointer) && mem.scroll < max_scroll) {
+      mem.scroll += step;
       ctx.request_repaint();
     }
   }
@@ -178,10 +199,20 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
     // The frame swallows presses between the items.
     Response r = ctx.interact(fr, popup, Sense{true, true, false}, layer);
     ctx.describe_widget(r, AccessRole::Menu, name);
+    const Color32 arrow = st.visuals.widgets.noninteractive.fg_stroke.color;
+    const float a = mem.strip * 0.7f;
+    if (mem.scroll > 0.f) {
+      const Vec2 c = up_arrow.center();
+      p.triangle(c + Vec2{-a * 0.5f, a * 0.25f}, c + Vec2{a * 0.5f, a * 0.25f}, c + Vec2{0.f, -a * 0.25f}, arrow);
+    }
+    if (mem.scroll < max_scroll) {
+      const Vec2 c = down_arrow.center();
+      p.triangle(c + Vec2{-a * 0.5f, -a * 0.25f}, c + Vec2{a * 0.5f, -a * 0.25f}, c + Vec2{0.f, a * 0.25f}, arrow);
+    }
   } else {
     ctx.request_repaint();
   }
-  const Rect inner = Rect::from_min_size(origin + Vec2{m.left, m.top - mem.scroll},
+  const Rect inner = Rect::from_min_size(origin + Vec2{m.left, m.top + mem.strip - mem.scroll},
                                          {width, std::max(screen.height(), full_height)});
   mem.cur_items_width = 0.f;
   mem.cur_items.clear();
@@ -207,12 +238,12 @@ void end_menu(Context& ctx, MenuArea& area) {
   const float h = used.is_empty() ? 0.f : used.max.y - inner.min.y;
   const float full_height = h + m.top + m.bottom;
   const Rect screen = ctx.screen_rect();
-  const Rect frame = Rect::from_min_size(inner.min + Vec2{-m.left, mem.scroll - m.top},
+  const Rect frame = Rect::from_min_size(inner.min + Vec2{-m.left, mem.scroll - m.top - mem.strip},
                                          {inner.width() + m.left + m.right, std::min(full_height, screen.height())});
   // The keyboard moved the focus to an item out of sight: scroll it in.
   if (mem.cur_focus_rect && mem.scrolled_to != ctx.focused()) {
-    const float top = frame.min.y + m.top;
-    const float bottom = frame.max.y - m.bottom;
+    const float top = frame.min.y + m.top + mem.strip;
+    const float bottom = frame.max.y - m.bottom - mem.strip;
     const float before = mem.scroll;
     if (mem.cur_focus_rect->min.y < top) mem.scroll -= top - mem.cur_focus_rect->min.y;
     else if (mem.cur_focus_rect->max.y > bottom) mem.scroll += mem.cur_focus_rect->max.y - bottom;

@@ -1060,7 +1060,9 @@ TEST(PopupGeometry, PopupsMenusAndWindowsStayOnTheScreen) {
 }
 
 // A context menu taller than the screen is cut to it and scrolls: the
-// wheel and the arrow keys bring its last item into sight.
+// wheel, the arrow keys and the pointer resting on the arrow below or above
+// the items bring its last item into sight and back; an arrow shows on each
+// side with more to scroll to.
 TEST(PopupGeometry, AMenuTallerThanTheScreenScrollsToItsLastItem) {
   Harness h;  // 600 points tall; forty items are about 800
   std::string picked;
@@ -1080,15 +1082,44 @@ TEST(PopupGeometry, AMenuTallerThanTheScreenScrollsToItsLastItem) {
     h.run({{}, {}, {}}, ui);
   };
   Rect screen;
+  // The items show between the arrows' strips (14 points within the
+  // margins of 6).
+  constexpr float kItemsInset = 20.f;
   const auto shows = [&](std::string_view item) {
     const std::optional<Rect> menu = menu_of(h, item);
     const AccessNode* n = h.access().find_by_label(item);
-    return menu && n != nullptr && screen.contains_rect(*menu) && menu->contains_rect(n->rect);
+    if (!menu || n == nullptr || !screen.contains_rect(*menu)) return false;
+    const Rect items{{menu->min.x, menu->min.y + kItemsInset}, {menu->max.x, menu->max.y - kItemsInset}};
+    return items.contains_rect(n->rect);
+  };
+  // Whether an arrow is drawn above the items and below them.
+  const auto arrows = [&] {
+    const Rect menu = *menu_of(h, "Item 1");
+    std::pair<bool, bool> up_down{false, false};
+    for (const PaintRecord& r : h.records()) {
+      if (r.kind != PaintKind::Path || !menu.contains_rect(r.rect)) continue;
+      if (r.rect.max.y <= menu.min.y + kItemsInset) up_down.first = true;
+      if (r.rect.min.y >= menu.max.y - kItemsInset) up_down.second = true;
+    }
+    return up_down;
   };
   open();
   screen = h.ctx().screen_rect();
   ASSERT_TRUE(menu_of(h, "Item 1"));
   EXPECT_EQ(menu_of(h, "Item 1")->height(), screen.height());
+  EXPECT_TRUE(shows("Item 1"));
+  EXPECT_FALSE(shows("Item 40"));
+  EXPECT_EQ(arrows(), std::make_pair(false, true));
+
+  // Resting on the arrow below scrolls to the end (some 600 points in a
+  // second and a half), where it goes; the one above scrolls back.
+  const Rect menu = *menu_of(h, "Item 1");
+  h.move({menu.center().x, menu.max.y - 12.f});
+  h.run_idle(90, ui);
+  EXPECT_TRUE(shows("Item 40"));
+  EXPECT_EQ(arrows(), std::make_pair(true, false));
+  h.move({menu.center().x, menu.min.y + 12.f});
+  h.run_idle(90, ui);
   EXPECT_TRUE(shows("Item 1"));
   EXPECT_FALSE(shows("Item 40"));
 
