@@ -361,11 +361,12 @@ void library_search_bar(LibraryPanelHost& host, tk::Ui& ui, tk::Color32 weak, Li
   });
   bar_item(ui, x, kBarButton, [&](tk::Ui& item) {
     const bool filtered = !(s.library_show_missing && s.library_show_other);
-    const tk::Response r = gui::icon_button(item, "\uE266", tr("Filter"), 22.f, filtered);
+    const std::string_view filter = tr("Filter");
+    const tk::Response r = gui::icon_button(item, "\uE266", filter, 22.f, filtered);
     const tk::Id popup = r.id.with("filter-popup");
     if (r.primary_clicked()) item.ctx().toggle_popup(popup);
     if (item.ctx().is_popup_open(popup)) {
-      if (auto area = tk::menu_detail::begin_menu(item.ctx(), popup, r.rect.left_bottom(), 240.f, true, tr("Filter"))) {
+      if (auto area = tk::menu_detail::begin_menu(item.ctx(), popup, r.rect.left_bottom(), 240.f, true, filter)) {
         library_filter_popup(area->content, s.library_show_missing, s.library_show_other);
         tk::menu_detail::end_menu(item.ctx(), *area);
       }

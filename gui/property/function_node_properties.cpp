@@ -85,7 +85,8 @@ void function_variable_field(tk::Ui& ui, std::string& text, std::uint32_t node, 
 
   tk::Ui button_ui = ui.child_in(tk::Rect::from_min_size({field_rect.max.x, avail.min.y}, {h, h}),
                                  tk::Layout::left_to_right());
-  const tk::Response button = gui::icon_button(button_ui, "\uE136", tr("Choose variable"), h, false);
+  const std::string_view choose = tr("Choose variable");
+  const tk::Response button = gui::icon_button(button_ui, "\uE136", choose, h, false);
   ui.advance_past(field_rect.union_with(button.rect));
 
   // The open popup closes on any press outside it, the button's too: a
@@ -101,8 +102,7 @@ void function_variable_field(tk::Ui& ui, std::string& text, std::uint32_t node, 
     ctx.data().insert(popup, OpenAtPress{});
   }
   if (!ctx.is_popup_open(popup)) return;
-  if (auto area = tk::menu_detail::begin_menu(ctx, popup, button.rect.left_bottom(), kPopupWidth, true,
-                                                 tr("Choose variable"))) {
+  if (auto area = tk::menu_detail::begin_menu(ctx, popup, button.rect.left_bottom(), kPopupWidth, true, choose)) {
     const std::vector<std::string> names = suggestions();
     bool chosen = false;
     tk::ScrollArea scroll;

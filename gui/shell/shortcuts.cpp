@@ -158,7 +158,8 @@ bool key_pressed_plain(const tk::Context& ctx, tk::Key key) {
 
 void dispatch_shortcut(AppShell& app, tk::Context& ctx) {
   // A save chord from a text field, whose edit the last frame committed.
-  if (const std::optional<std::string> id = std::exchange(app.save_after_field, std::nullopt)) run_ui_action(app, ctx, *id);
+  if (const std::optional<std::string> id = std::exchange(app.save_after_field, std::nullopt))
+    run_ui_action(app, ctx, *id);
   // 1. A text field being edited or an open popup keeps the keys; but the
   // save chords save from a text field too (what was typed there must not
   // stay unsaved without a word): the field is left, which commits it, and

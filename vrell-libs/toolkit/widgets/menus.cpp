@@ -168,6 +168,7 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
   }
   // The items' part of the frame, between the arrows; the wheel over the
   // menu and the pointer on an arrow scroll a menu that does not fit.
+  const Rect fr = Rect::from_min_size(origin, frame_size);
   const Rect items_view{{origin.x, origin.y + m.top + mem.strip},
                         {origin.x + frame_size.x, origin.y + frame_size.y - m.bottom - mem.strip}};
   const Rect up_arrow{{origin.x, origin.y + m.top}, {origin.x + frame_size.x, items_view.min.y}};
@@ -175,8 +176,7 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
   if (max_scroll > 0.f) {
     const std::optional<Vec2> pointer = ctx.input().pointer().hover_pos();
     const Vec2 wheel = ctx.input().scroll_delta();
-    const bool over =
-        pointer && Rect::from_min_size(origin, frame_size).contains(*pointer) && ctx.layer_id_at(*pointer) == layer;
+    const bool over = pointer && fr.contains(*pointer) && ctx.layer_id_at(*pointer) == layer;
     if (wheel.y != 0.f && over) {
       ctx.input_mut().consume_scroll();
       mem.scroll -= wheel.y;
@@ -193,7 +193,6 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
   }
   mem.scroll = std::clamp(mem.scroll, 0.f, max_scroll);
   if (mem.frame) {
-    const Rect fr = Rect::from_min_size(origin, frame_size);
     p.shadow(fr, st.visuals.menu_corner_radius, st.visuals.popup_shadow);
     p.rect(fr, st.visuals.menu_corner_radius, st.visuals.window_fill, st.visuals.window_stroke);
     // The frame swallows presses between the items.
