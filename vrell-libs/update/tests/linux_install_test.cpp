@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
+#include "core/tests/wait_in_folder.hpp"
 #include "vrell-libs/update/linux_install.hpp"
 #include "vrell-libs/update/log.hpp"
 #include "vrell-libs/update/records.hpp"
@@ -321,11 +321,9 @@ TEST_F(LinuxInstall, AReleaseArchiveInstallsAndRestartsTheProgram) {
                                    folders_, false, kIdentity, static_cast<std::uint32_t>(gone), nullptr});
   ASSERT_TRUE(restart.has_value());
   ASSERT_TRUE(restart->run().has_value());
-  const auto until = std::chrono::steady_clock::now() + 20s;
-  while (!fs::exists(marker) || read_bytes(marker).empty()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the program was not restarted";
-    std::this_thread::sleep_for(10ms);
-  }
+  ASSERT_TRUE(olv::test::wait_in_folder(marker.parent_path(), std::chrono::steady_clock::now() + 20s,
+                                        [&] { return fs::exists(marker) && !read_bytes(marker).empty(); }))
+      << "the program was not restarted";
   EXPECT_EQ(read_bytes(marker), "\n");
 }
 

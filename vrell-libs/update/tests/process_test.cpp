@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
+#include "core/tests/wait_in_folder.hpp"
 #include "vrell-libs/update/pins.hpp"
 #include "vrell-libs/update/process.hpp"
 #include "vrell-libs/update/tests/scoped_env.hpp"
@@ -217,7 +217,7 @@ TEST(ChildProcess, TheFolderReachesTheOpenerAsOneArgument) {
   const auto r = reveal_in_file_manager(target);
   ASSERT_TRUE(r.has_value()) << r.error();
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(olv::test::wait_for_file(out, deadline)) << "the opener did not run";
   std::stringstream got;
   got << std::ifstream(out).rdbuf();
   EXPECT_EQ(got.str(), "/tmp/odd $(touch pwned); `x`|1");

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "apps/olvenic/tests/e2e/window_scenario.hpp"
+#include "core/tests/wait_in_folder.hpp"
 #include "vrell-libs/update/tests/loopback_server.hpp"
 
 namespace self_update_e2e {
@@ -195,9 +196,8 @@ TEST(OlvenicSelfUpdate, UpdateAndRestartReplacesTheCopyAndStartsTheNewProgram) {
   ASSERT_TRUE(status) << "the program did not close after the update";
   EXPECT_EQ(status->code, 0);
   EXPECT_EQ(read_file(copy.exe), release.stub());
-  const auto until = Clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(copy.marker) && Clock::now() < until) ::usleep(20000);
-  EXPECT_TRUE(fs::exists(copy.marker)) << "the restart did not start the new program";
+  EXPECT_TRUE(olv::test::wait_for_file(copy.marker, Clock::now() + std::chrono::seconds(30)))
+      << "the restart did not start the new program";
 }
 
 TEST(OlvenicSelfUpdate, ATamperedArchiveIsRefusedAndChangesNothing) {
