@@ -48,10 +48,27 @@ TEST(FileDialogFilters, ExpandEachExtension) {
 // The count lives as long as the last waker: a detached dialog thread may
 // release its reply, and wake, after the test that counted has returned.
 struct WakeCount {
-  std::shared_ptr<std::atomic<int>> count = std::make_shared<std::atomic<int>>(0);
-  std::atomic<int>& calls = *count;
+  struct Shared {
+    std::atomic<int> calls = 0;
+    std::mutex mutex;
+    std::condition_variable woken;
+  };
+  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+  std::atomic<int>& calls = shared->calls;
   RepaintWaker waker() {
-    return std::make_shared<const std::function<void()>>([c = count] { ++*c; });
+    return std::make_shared<const std::function<void()>>([s = shared] {
+      {
+        std::lock_guard lock(s->mutex);
+        ++s->calls;
+      }
+      s->woken.notify_all();
+    });
+  }
+  // Waits until more than `seen` wakes have come (10 s at most); whether
+  // they did.
+  bool wait_past(int seen) {
+    std::unique_lock lock(shared->mutex);
+    return shared->woken.wait_for(lock, 10s, [&] { return shared->calls > seen; });
   }
 };
 
@@ -129,13 +146,15 @@ FileDialogRequest titled(const char* title, FileDialogKind kind = FileDialogKind
   return r;
 }
 
-// Polls until the open dialog has answered (the worker thread runs on its own).
+// Until the open dialog has answered: the worker thread runs on its own and
+// wakes the GUI once it has sent its answer, so each wake is followed by a
+// poll.
 template <class R>
-void wait_idle(R& runner) {
-  for (int i = 0; i < 2000 && runner.is_busy(); ++i) {
+void wait_idle(R& runner, WakeCount& wakes) {
+  for (;;) {
+    const int seen = wakes.calls;
     runner.poll();
-    if (!runner.is_busy()) break;
-    std::this_thread::sleep_for(1ms);
+    if (!runner.is_busy() || !wakes.wait_past(seen)) return;
   }
 }
 
@@ -155,10 +174,11 @@ TEST(DialogRunner, ShowsOneDialogAtATime) {
 
   platform->finish();
   std::vector<std::pair<int, DialogAnswer>> first;
-  for (int i = 0; i < 2000 && first.empty(); ++i) {
+  for (;;) {
+    const int seen = wakes.calls;
     runner.poll();
     first = runner.take_answers();
-    if (first.empty()) std::this_thread::sleep_for(1ms);
+    if (!first.empty() || !wakes.wait_past(seen)) break;
   }
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].first, 1);
@@ -168,7 +188,7 @@ TEST(DialogRunner, ShowsOneDialogAtATime) {
   EXPECT_EQ(platform->seen.size(), 1u);
   runner.start_next({});
   EXPECT_EQ(platform->seen.size(), 2u);
-  wait_idle(runner);
+  wait_idle(runner, wakes);
   const auto answers = runner.take_answers();
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].first, 2);
@@ -200,7 +220,7 @@ TEST(DialogRunner, FailuresEndTheirEntryAndTheNextStarts) {
   // The thread that never started woke the GUI once as its reply was released.
   EXPECT_GE(wakes.calls, before + 1);
   platform->finish();
-  wait_idle(runner);
+  wait_idle(runner, wakes);
   answers = runner.take_answers();
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].second, DialogAnswer::chosen({"/picked/ok"}));
@@ -209,14 +229,15 @@ TEST(DialogRunner, FailuresEndTheirEntryAndTheNextStarts) {
 TEST(DialogRunner, ParentNeedsBothHandles) {
   auto platform = std::make_shared<FakePlatform>();
   platform->finish();
-  DialogRunner<int> runner(nullptr, platform);
+  WakeCount wakes;
+  DialogRunner<int> runner(wakes.waker(), platform);
   const NativeWindowHandle window{WindowSystem::X11, 0x2a, {}};
   const NativeDisplayHandle display{WindowSystem::X11};
   for (const MainWindowHandles& h : {MainWindowHandles{window, std::nullopt}, MainWindowHandles{std::nullopt, display},
                                      MainWindowHandles{window, display}}) {
     runner.push(titled("x"), 0);
     runner.start_next(h);
-    wait_idle(runner);
+    wait_idle(runner, wakes);
   }
   ASSERT_EQ(platform->seen.size(), 3u);
   EXPECT_FALSE(platform->seen[0].parent);
@@ -233,7 +254,7 @@ TEST(DialogWorkers, ClosedJobChannelEndsTheWorker) {
   ASSERT_TRUE(job_tx);
   job_tx.reset();
   EXPECT_FALSE(rx.recv().has_value());  // closed without an answer
-  for (int i = 0; i < 2000 && wakes.calls == 0; ++i) std::this_thread::sleep_for(1ms);
+  wakes.wait_past(0);
   EXPECT_EQ(wakes.calls, 1);
 
   // A thread that cannot start: woken once, channel closed and empty.
@@ -342,12 +363,12 @@ TEST_F(ZenityTest, NativeRunnerFallsBackToZenity) {
   DialogRunner<int> runner(wakes.waker());
   runner.push(titled("Open"), 7);
   runner.start_next({});
-  wait_idle(runner);
+  wait_idle(runner, wakes);
   const auto answers = runner.take_answers();
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].second, DialogAnswer::chosen({"/chosen/file.sbs"}));
   // The push and the answer (the worker wakes the GUI just after sending).
-  for (int i = 0; i < 2000 && wakes.calls < 2; ++i) std::this_thread::sleep_for(1ms);
+  wakes.wait_past(1);
   EXPECT_EQ(wakes.calls, 2);
 }
 
