@@ -146,16 +146,21 @@ FileDialogRequest titled(const char* title, FileDialogKind kind = FileDialogKind
   return r;
 }
 
-// Until the open dialog has answered: the worker thread runs on its own and
-// wakes the GUI once it has sent its answer, so each wake is followed by a
-// poll.
-template <class R>
-void wait_idle(R& runner, WakeCount& wakes) {
+// Polls until `done()`: the worker thread runs on its own and wakes the GUI
+// once it has sent its answer, so each wake is followed by a poll.
+template <class R, class Done>
+void poll_until(R& runner, WakeCount& wakes, Done&& done) {
   for (;;) {
     const int seen = wakes.calls;
     runner.poll();
-    if (!runner.is_busy() || !wakes.wait_past(seen)) return;
+    if (done() || !wakes.wait_past(seen)) return;
   }
+}
+
+// Until the open dialog has answered.
+template <class R>
+void wait_idle(R& runner, WakeCount& wakes) {
+  poll_until(runner, wakes, [&] { return !runner.is_busy(); });
 }
 
 TEST(DialogRunner, ShowsOneDialogAtATime) {
@@ -174,12 +179,10 @@ TEST(DialogRunner, ShowsOneDialogAtATime) {
 
   platform->finish();
   std::vector<std::pair<int, DialogAnswer>> first;
-  for (;;) {
-    const int seen = wakes.calls;
-    runner.poll();
+  poll_until(runner, wakes, [&] {
     first = runner.take_answers();
-    if (!first.empty() || !wakes.wait_past(seen)) break;
-  }
+    return !first.empty();
+  });
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].first, 1);
   EXPECT_EQ(first[0].second, DialogAnswer::chosen({"/picked/a"}));
