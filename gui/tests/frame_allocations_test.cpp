@@ -6,6 +6,7 @@
 // counted).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -95,6 +96,15 @@ std::unique_ptr<AppHarness> material_window() {
   ui.windows.home = false;
   auto h = std::make_unique<AppHarness>(std::move(session), std::move(ui));
   h->run(30);
+  // The library's pictures come from a thread of their own, in the checked
+  // build on a busy machine well after the first frames: taking them in
+  // allocates, so they are waited for (a minute at most).
+  const ThumbnailCaches& thumbnails = h->app().thumbnails;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (thumbnails.library_receiver && thumbnails.library_thumbnails.empty() &&
+         std::chrono::steady_clock::now() < until)
+    h->step();
+  h->run(10);
   return h;
 }
 
