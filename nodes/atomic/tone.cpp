@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <span>
 #include <utility>
 
 #include "core/numeric.hpp"
+#include "nodes/atomic/lanes_pow.hpp"
 #include "nodes/atomic/tone_kernels.hpp"
 #include "nodes/atomic/tone_levels.hpp"
 
@@ -31,11 +33,18 @@ Image levels_image(const Image& input, const LevelsParams& p) {
   k.step = lanes::abs(k.range) < lanes::splat<v4f>(0.000001f);
   k.out_low = to_lanes(p.out_low, grey);
   k.out_span = to_lanes(p.out_high, grey) - k.out_low;
+  // The midtone powers' tables, for the channels whose exponent is not 1
+  // (grey: the first only).
   unsigned pows = 0;
-  for (unsigned c = 0; c < 4; ++c) {
-    const float m = fclamp_num(grey ? p.in_mid[0] : p.in_mid[c], 0.001f, 0.999f);
-    k.exponent[c] = -0.6931472f / std::log(m);
-    if (k.exponent[c] != 1.0f) pows |= 1u << c;
+  std::unique_ptr<lanes::PowTable[]> tables;
+  for (unsigned c = 0; c < (grey ? 1u : 4u); ++c) {
+    const float m = fclamp_num(p.in_mid[c], 0.001f, 0.999f);
+    const float exponent = -0.6931472f / std::log(m);
+    if (exponent == 1.0f) continue;
+    if (!tables) tables = std::make_unique_for_overwrite<lanes::PowTable[]>(grey ? 1 : 4);
+    lanes::make_pow_table(exponent, tables[c]);
+    k.pow[c] = &tables[c];
+    pows |= 1u << c;
   }
   using tone_detail::Ramp;
   Ramp ramp = Ramp::general;

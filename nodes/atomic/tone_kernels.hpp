@@ -4,6 +4,7 @@
 // rows hold whole RGBA pixels per vector, grey rows one pixel per lane.
 // Per-cook constants are hoisted by the caller and choices that are constant
 // for a cook are template parameters.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "core/numeric.hpp"
 #include "nodes/atomic/lanes.hpp"
+#include "nodes/atomic/lanes_pow.hpp"
 
 namespace olv::tone_detail {
 
@@ -23,10 +25,13 @@ using lanes::v4f;
 
 // Per-channel constants of a levels cook, repeated for every pixel of a
 // vector; a grey image uses the first channel's constants in every lane.
+// pow: the table of each channel's midtone power (null where it has none;
+// the same for every width, so only the four-lane constants' is read).
 template <class V>
 struct LevelsLanes {
-  V lo, hi, range, exponent, out_low, out_span;
+  V lo, hi, range, out_low, out_span;
   lanes::mask_t<V> step;  // lanes whose input range is (nearly) empty
+  std::array<const lanes::PowTable*, 4> pow{};
 };
 
 template <class V>
@@ -36,11 +41,11 @@ OLV_LANES_INLINE LevelsLanes<V> widen(const LevelsLanes<v4f>& k) {
     w.lo[i] = k.lo[i % 4];
     w.hi[i] = k.hi[i % 4];
     w.range[i] = k.range[i % 4];
-    w.exponent[i] = k.exponent[i % 4];
     w.out_low[i] = k.out_low[i % 4];
     w.out_span[i] = k.out_span[i % 4];
     w.step[i] = k.step[i % 4];
   }
+  w.pow = k.pow;
   return w;
 }
 
@@ -63,13 +68,10 @@ OLV_LANES_INLINE V levels_ramp(V v, const LevelsLanes<V>& k) {
   return select<V>(k.step, select<V>(v >= k.hi, splat<V>(1.0f), splat<V>(0.0f)), ramp);
 }
 
-template <bool Pow, Ramp R, class V>
+// Levels without a midtone power.
+template <Ramp R, class V>
 OLV_LANES_INLINE V levels_apply(V v, const LevelsLanes<V>& k) {
-  using namespace lanes;
-  V t = levels_ramp<R>(v, k);
-  // t^1 is t: lanes at the neutral midtone keep it.
-  if constexpr (Pow) t = select<V>(k.exponent != splat<V>(1.0f), pow_unit(t, k.exponent), t);
-  return t * k.out_span + k.out_low;
+  return levels_ramp<R>(v, k) * k.out_span + k.out_low;
 }
 
 // The channels set in a mask of bits 1 << channel, in order.
@@ -80,6 +82,17 @@ inline constexpr auto mask_channels = [] {
     if (Mask & (1u << c)) ch[j++] = c;
   return ch;
 }();
+
+// Rows with a midtone power go in runs of up to 64 pixels through two
+// loops: the first maps the run's pixels to the input range and takes the
+// power's first half (lanes::pow_reduce), leaving them in a small buffer;
+// the second takes the second half and the output range. Each loop's chain
+// of dependent steps is then half as long, so the processor, which holds
+// only so many steps in flight, overlaps more pixels instead of waiting on
+// them, and the second loop reads the table indices from the buffer as
+// integers (together an eighth faster than one loop). The way of the power
+// (lanes::PowWay) is chosen once a row.
+inline constexpr std::size_t kLevelsRun = 64;
 
 // Colour rows; PowMask has bit 1 << c set for each channel c with a midtone
 // power.
@@ -93,53 +106,90 @@ OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t 
   constexpr std::size_t Pows = pow_channels.size();
   std::size_t x = 0;
   if constexpr (Pows > 0) {
-    // Four vectors of pixels turned into one vector per channel, so that
-    // the power is taken only for the channels whose midtone is not
-    // neutral, all of them in one go. Blocks of pixels are taken per step
-    // so that the processor overlaps enough chains of the power (a group of
-    // four lanes each, eight with sixteen) not to wait on their latencies:
-    // with eight lanes, eight chains (six and sixteen were slower, eighteen
-    // spill), twelve for three channels; with four lanes, two blocks; with
-    // sixteen, two blocks (a sixth faster than one for three channels, a
-    // third than three, which spill), four for one channel and one for
-    // four channels.
-    constexpr std::size_t B =
-        P == 4 ? (Pows == 4 ? 1 : Pows == 1 ? 4 : 2) : P == 1 ? 2 : Pows == 1 ? 4 : Pows == 4 ? 1 : 2;
-    V exponent[Pows * B];
-    for (std::size_t b = 0; b < B; ++b)
-      for (std::size_t j = 0; j < Pows; ++j) exponent[b * Pows + j] = lanes::splat<V>(k4.exponent[pow_channels[j]]);
-    lanes::pow_double_t<V> exponent_d[Pows * B * lanes::pow_groups<V>];
-    lanes::pow_exponents(exponent, exponent_d);
-    for (; x + 4 * P * B <= width; x += 4 * P * B) {
-      V c[B][4];
-      V t[Pows * B];
-      // Every loop of the step unrolled: the blocks' vectors then stay in
-      // registers instead of going through arrays in memory.
-#pragma GCC unroll 4
-      for (std::size_t b = 0; b < B; ++b) {
-        const float* src = in + 4 * (x + 4 * P * b);
-#pragma GCC unroll 4
-        for (std::size_t i = 0; i < 4; ++i) c[b][i] = levels_ramp<R>(lanes::load<V>(src + i * L), k);
-        lanes::transpose4(c[b][0], c[b][1], c[b][2], c[b][3]);
-#pragma GCC unroll 4
-        for (std::size_t j = 0; j < Pows; ++j) t[b * Pows + j] = c[b][pow_channels[j]];
-      }
-      lanes::pow_unit(t, exponent_d);
-#pragma GCC unroll 4
-      for (std::size_t b = 0; b < B; ++b) {
-#pragma GCC unroll 4
-        for (std::size_t j = 0; j < Pows; ++j) c[b][pow_channels[j]] = t[b * Pows + j];
-        lanes::transpose4(c[b][0], c[b][1], c[b][2], c[b][3]);
-        float* dst = out + 4 * (x + 4 * P * b);
-#pragma GCC unroll 4
-        for (std::size_t j = 0; j < 4; ++j) lanes::put<V>(dst + j * L, c[b][j] * k.out_span + k.out_low, streamed);
-      }
+    // A step: four vectors of pixels turned into one vector per channel,
+    // so that the power is taken only for the channels whose midtone is not
+    // neutral, all of them in one go.
+    constexpr auto kept_channels = mask_channels<15u & ~PowMask>;
+    constexpr std::size_t Block = 4 * P;  // pixels a step
+    constexpr std::size_t Steps = kLevelsRun / Block;
+    struct Step {
+      lanes::PowReduced<V> pow[Pows];
+      V kept[4 - Pows];
+    };
+    const lanes::PowTable* tables[Pows];
+    for (std::size_t j = 0; j < Pows; ++j) tables[j] = k4.pow[pow_channels[j]];
+    // The output range per channel; where it is 0 .. 1 on every powered
+    // channel it leaves their powers as they are (t 1 + 0 is t, and a power
+    // is never -0), and is left out.
+    V span[4], low[4];
+    bool identity = true;
+    for (std::size_t c = 0; c < 4; ++c) {
+      span[c] = lanes::splat<V>(k4.out_span[c]);
+      low[c] = lanes::splat<V>(k4.out_low[c]);
     }
+    for (const unsigned c : pow_channels) identity = identity && k4.out_span[c] == 1.0f && k4.out_low[c] == 0.0f;
+    const auto loops = [&]<lanes::PowWay W>() __attribute__((always_inline)) {
+      // `steps` steps from src to dst.
+      const auto run = [&](const float* src, float* dst, std::size_t steps,
+                           bool stream) __attribute__((always_inline)) {
+        Step buffer[Steps];
+        for (std::size_t i = 0; i < steps; ++i) {
+          V c[4];
+#pragma GCC unroll 4
+          for (std::size_t j = 0; j < 4; ++j) c[j] = levels_ramp<R>(lanes::load<V>(src + 4 * Block * i + j * L), k);
+          lanes::transpose4(c[0], c[1], c[2], c[3]);
+#pragma GCC unroll 4
+          for (std::size_t j = 0; j < Pows; ++j) lanes::pow_reduce(c[pow_channels[j]], buffer[i].pow[j]);
+#pragma GCC unroll 4
+          for (std::size_t j = 0; j < 4 - Pows; ++j) {
+            const unsigned ch = kept_channels[j];
+            buffer[i].kept[j] = c[ch] * span[ch] + low[ch];
+          }
+        }
+        for (std::size_t i = 0; i < steps; ++i) {
+          V c[4], t[Pows];
+          lanes::pow_finish<W>(buffer[i].pow, tables, t);
+#pragma GCC unroll 4
+          for (std::size_t j = 0; j < Pows; ++j) {
+            const unsigned ch = pow_channels[j];
+            c[ch] = identity ? t[j] : t[j] * span[ch] + low[ch];
+          }
+#pragma GCC unroll 4
+          for (std::size_t j = 0; j < 4 - Pows; ++j) c[kept_channels[j]] = buffer[i].kept[j];
+          lanes::transpose4(c[0], c[1], c[2], c[3]);
+#pragma GCC unroll 4
+          for (std::size_t j = 0; j < 4; ++j) lanes::put<V>(dst + 4 * Block * i + j * L, c[j], stream);
+        }
+      };
+      // Whole runs, then the whole steps left, then the last pixels through
+      // a whole step in buffers (one place that runs the loops: they are
+      // long).
+      float src_tail[4 * Block], dst_tail[4 * Block];
+      while (x < width) {
+        const std::size_t left = width - x;
+        const bool tail = left < Block;
+        const std::size_t steps = tail ? 1 : std::min(Steps, left / Block);
+        const float* src = in + 4 * x;
+        float* dst = out + 4 * x;
+        if (tail) {
+          std::memset(src_tail, 0, sizeof src_tail);
+          std::memcpy(src_tail, src, 4 * left * sizeof(float));
+          src = src_tail;
+          dst = dst_tail;
+        }
+        run(src, dst, steps, streamed && !tail);
+        if (tail) std::memcpy(out + 4 * x, dst_tail, 4 * left * sizeof(float));
+        x += tail ? left : steps * Block;
+      }
+    };
+    if (lanes::pow_way(tables) == lanes::PowWay::single) loops.template operator()<lanes::PowWay::single>();
+    else loops.template operator()<lanes::PowWay::each>();
+  } else {
+    for (; x + P <= width; x += P)
+      lanes::put<V>(out + 4 * x, levels_apply<R>(lanes::load<V>(in + 4 * x), k), streamed);
+    for (; x < width; ++x)
+      lanes::put<v4f>(out + 4 * x, levels_apply<R>(lanes::load<v4f>(in + 4 * x), k4), streamed);
   }
-  for (; x + P <= width; x += P)
-    lanes::put<V>(out + 4 * x, levels_apply<(Pows > 0), R>(lanes::load<V>(in + 4 * x), k), streamed);
-  for (; x < width; ++x)
-    lanes::put<v4f>(out + 4 * x, levels_apply<(Pows > 0), R>(lanes::load<v4f>(in + 4 * x), k4), streamed);
   lanes::end_streams(streamed);
 }
 
@@ -150,28 +200,50 @@ OLV_LANES_INLINE void levels_row_grey(const float* in, float* out, std::size_t w
   constexpr std::size_t L = lanes::width<V>;
   std::size_t x = 0;
   if constexpr (Pow) {
-    // Vectors taken per step, whose powers overlap: four with eight or
-    // sixteen lanes (eight chains, see levels_row_color; with sixteen, a
-    // tenth faster than three), three with four.
-    constexpr std::size_t S = L == 4 ? 3 : 4;
-    V exponent[S];
-    for (std::size_t j = 0; j < S; ++j) exponent[j] = k.exponent;
-    lanes::pow_double_t<V> exponent_d[S * lanes::pow_groups<V>];
-    lanes::pow_exponents(exponent, exponent_d);
-    for (; x + S * L <= width; x += S * L) {
-      V t[S];
-#pragma GCC unroll 4
-      for (std::size_t j = 0; j < S; ++j) t[j] = levels_ramp<R>(lanes::load<V>(in + x + j * L), k);
-      lanes::pow_unit(t, exponent_d);
-#pragma GCC unroll 4
-      for (std::size_t j = 0; j < S; ++j) lanes::put<V>(out + x + j * L, t[j] * k.out_span + k.out_low, streamed);
+    // One vector a step, in runs (see levels_row_color).
+    constexpr std::size_t Steps = kLevelsRun / L;
+    const lanes::PowTable* const tables[1] = {k4.pow[0]};
+    // An output range of 0 .. 1 is left out (see levels_row_color).
+    const bool identity = k4.out_span[0] == 1.0f && k4.out_low[0] == 0.0f;
+    const auto loops = [&]<lanes::PowWay W>() __attribute__((always_inline)) {
+      const auto run = [&](const float* src, float* dst, std::size_t steps,
+                           bool stream) __attribute__((always_inline)) {
+        lanes::PowReduced<V> buffer[Steps][1];
+        for (std::size_t i = 0; i < steps; ++i)
+          lanes::pow_reduce(levels_ramp<R>(lanes::load<V>(src + i * L), k), buffer[i][0]);
+        for (std::size_t i = 0; i < steps; ++i) {
+          V t[1];
+          lanes::pow_finish<W>(buffer[i], tables, t);
+          lanes::put<V>(dst + i * L, identity ? t[0] : t[0] * k.out_span + k.out_low, stream);
+        }
+      };
+      // As in levels_row_color.
+      float src_tail[L], dst_tail[L];
+      while (x < width) {
+        const std::size_t left = width - x;
+        const bool tail = left < L;
+        const std::size_t steps = tail ? 1 : std::min(Steps, left / L);
+        const float* src = in + x;
+        float* dst = out + x;
+        if (tail) {
+          std::memset(src_tail, 0, sizeof src_tail);
+          std::memcpy(src_tail, src, left * sizeof(float));
+          src = src_tail;
+          dst = dst_tail;
+        }
+        run(src, dst, steps, streamed && !tail);
+        if (tail) std::memcpy(out + x, dst_tail, left * sizeof(float));
+        x += tail ? left : steps * L;
+      }
+    };
+    if (k4.pow[0]->single) loops.template operator()<lanes::PowWay::single>();
+    else loops.template operator()<lanes::PowWay::each>();
+  } else {
+    for (; x + L <= width; x += L) lanes::put<V>(out + x, levels_apply<R>(lanes::load<V>(in + x), k), streamed);
+    if (x < width) {
+      const std::size_t n = width - x;
+      lanes::store_partial<V>(out + x, levels_apply<R>(lanes::load_partial<V>(in + x, n), k), n);
     }
-  }
-  for (; x + L <= width; x += L)
-    lanes::put<V>(out + x, levels_apply<Pow, R>(lanes::load<V>(in + x), k), streamed);
-  if (x < width) {
-    const std::size_t n = width - x;
-    lanes::store_partial<V>(out + x, levels_apply<Pow, R>(lanes::load_partial<V>(in + x, n), k), n);
   }
   lanes::end_streams(streamed);
 }

@@ -6,21 +6,21 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "nodes/atomic/lanes.hpp"
+#include "nodes/atomic/lanes_pow.hpp"
 
 namespace olv::atomic_tone_test {
 
 int ulps(float a, float b) { return std::abs(std::bit_cast<std::int32_t>(a) - std::bit_cast<std::int32_t>(b)); }
 
-bool pow_narrow(const std::vector<float>& ts, float e, std::vector<float>& out) {
+bool pow_narrow(const std::vector<float>& ts, const lanes::PowTable& table, std::vector<float>& out) {
   using lanes::v4f;
-  const v4f ev[3] = {lanes::splat<v4f>(e), lanes::splat<v4f>(e), lanes::splat<v4f>(e)};
+  const lanes::PowTable* const tables[3] = {&table, &table, &table};
   bool same = true;
   for (std::size_t i = 0; i < ts.size(); i += 12) {
     v4f t[3];
     for (std::size_t j = 0; j < 3; ++j) t[j] = lanes::load<v4f>(&ts[i + 4 * j]);
-    const v4f alone = lanes::pow_unit(t[1], ev[1]);
-    lanes::pow_unit(t, ev);
+    const v4f alone = lanes::pow_unit(t[1], table);
+    lanes::pow_unit(t, tables);
     for (std::size_t j = 0; j < 3; ++j) lanes::store<v4f>(&out[i + 4 * j], t[j]);
     same = same && std::memcmp(&alone, &t[1], sizeof alone) == 0;
   }
@@ -36,18 +36,18 @@ std::size_t first_unfaithful(const std::vector<float>& ts, float e, const std::v
 }
 
 #if defined(__x86_64__)
-[[gnu::target("avx2,fma")]] void pow_wide(const float* t, const float* e, float* out) {
-  lanes::v8f tv[3], ev[3];
+[[gnu::target("avx2,fma")]] void pow_wide(const float* t, const lanes::PowTable& table, float* out) {
+  lanes::v8f tv[3];
+  const lanes::PowTable* const tables[3] = {&table, &table, &table};
   std::memcpy(tv, t, sizeof tv);
-  std::memcpy(ev, e, sizeof ev);
-  lanes::pow_unit(tv, ev);
+  lanes::pow_unit(tv, tables);
   std::memcpy(out, tv, sizeof tv);
 }
-[[gnu::target(OLV_LANES_WIDEST_TARGET)]] void pow_widest(const float* t, const float* e, float* out) {
-  lanes::v16f tv[3], ev[3];
+[[gnu::target(OLV_LANES_WIDEST_TARGET)]] void pow_widest(const float* t, const lanes::PowTable& table, float* out) {
+  lanes::v16f tv[3];
+  const lanes::PowTable* const tables[3] = {&table, &table, &table};
   std::memcpy(tv, t, sizeof tv);
-  std::memcpy(ev, e, sizeof ev);
-  lanes::pow_unit(tv, ev);
+  lanes::pow_unit(tv, tables);
   std::memcpy(out, tv, sizeof tv);
 }
 #endif

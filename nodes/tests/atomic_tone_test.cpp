@@ -13,6 +13,7 @@
 
 #include "core/numeric.hpp"
 #include "nodes/atomic/lanes.hpp"
+#include "nodes/atomic/lanes_pow.hpp"
 #include "nodes/atomic/tone.hpp"
 #include "nodes/atomic/tone_kernels.hpp"
 #include "nodes/atomic/tone_levels.hpp"
@@ -155,18 +156,26 @@ TEST(AtomicLevels, MidtonePowerIsFaithful) {
         EXPECT_LE(ulps(out.pixels()[i], std::pow(ts[i], e)), 1) << "t " << ts[i] << " mid " << mid;
       }
     }
-    // Colour: each channel with its own midtone.
+    // Colour: each channel with its own midtone (powers below and above
+    // 4 take their ways side by side), each the same bits as a grey image
+    // with that midtone.
     LevelsParams p;
-    p.in_mid = {0.2f, 0.5f, 0.8f, 0.35f};
+    p.in_mid = {0.2f, 0.5f, 0.95f, 0.35f};
     std::vector<Rgba> px;
     for (float t : ts) px.push_back({t, t, t, t});
     const Image out = levels_image(color_image(n, 1, px), p);
-    for (std::uint32_t i = 0; i < n; ++i)
-      for (std::size_t c = 0; c < 4; ++c) {
-        const float e = -0.6931472f / std::log(p.in_mid[c]);
+    for (std::size_t c = 0; c < 4; ++c) {
+      LevelsParams one;
+      one.in_mid = {p.in_mid[c], 0.5f, 0.5f, 0.5f};
+      const Image grey = levels_image(grey_image(n, 1, ts), one);
+      const float e = -0.6931472f / std::log(p.in_mid[c]);
+      for (std::uint32_t i = 0; i < n; ++i) {
         const float want = static_cast<float>(std::pow(static_cast<long double>(ts[i]), static_cast<long double>(e)));
         EXPECT_LE(ulps(out.pixel_rgba(i)[c], want), 1) << "t " << ts[i] << " channel " << c;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(out.pixel_rgba(i)[c]), std::bit_cast<std::uint32_t>(grey.pixels()[i]))
+            << "t " << ts[i] << " channel " << c;
       }
+    }
   });
 }
 
@@ -269,17 +278,18 @@ TEST(AtomicLevels, MidtonePowerIsFaithfulOverItsDomain) {
                            -0.6931472f / std::log(0.999f)};
   for (int i = 0; i < 24; ++i) es.push_back(0.001f * std::pow(1e6f, static_cast<float>(i) / 24.0f) * 1.01f);
   std::vector<float> out(ts.size());
+  lanes::PowTable table;
   for (float e : es) {
-    ASSERT_TRUE(pow_narrow(ts, e, out)) << "a vector alone differs from its group, e " << e;
+    lanes::make_pow_table(e, table);
+    ASSERT_TRUE(pow_narrow(ts, table, out)) << "a vector alone differs from its group, e " << e;
     const std::size_t bad = first_unfaithful(ts, e, out);
     ASSERT_EQ(bad, ts.size()) << "t " << ts[bad] << " e " << e << " got " << out[bad];
 #if defined(__x86_64__)
     // Three vectors of each width at a time, against the four-lane bits.
-    const std::vector<float> e48(48, e);
-    const auto same_as_narrow = [&](void (*pow)(const float*, const float*, float*), std::size_t step) {
+    const auto same_as_narrow = [&](void (*pow)(const float*, const lanes::PowTable&, float*), std::size_t step) {
       float got[48];
       for (std::size_t i = 0; i < ts.size(); i += step) {
-        pow(&ts[i], e48.data(), got);
+        pow(&ts[i], table, got);
         ASSERT_EQ(0, std::memcmp(got, &out[i], step * sizeof(float))) << "t " << ts[i] << " e " << e;
       }
     };
@@ -287,20 +297,24 @@ TEST(AtomicLevels, MidtonePowerIsFaithfulOverItsDomain) {
     if (lanes::widest_lanes()) same_as_narrow(pow_widest, 48);
 #endif
   }
-  // Where the log's error is multiplied the most: t next to √½ 2^-k on both
-  // sides (the reduced t is there farthest from 1) with e making t^e about
-  // 2^-120 or 2^-60, among the smallest normal results. A log off by a few
-  // parts in 10^10 already shows here as two units in the last place.
-  for (int k = 0; k < 24; ++k) {
-    const float edge = std::ldexp(0.70710678f, -k);
+  // Where a relative error is multiplied the most: results among the
+  // smallest normal ones (about 2^-120 and 2^-60), from exponents up to 240
+  // (the most squarings), for t on both sides of points of every binade
+  // (√½ 2^-k, where t's buckets are far from 1) and of the buckets' edges
+  // (where |r| is largest). An error of a few parts in 10^10 already shows
+  // here as two units in the last place.
+  std::vector<float> edges;
+  for (int k = 0; k < 24; ++k) edges.push_back(std::ldexp(0.70710678f, -k));
+  for (int j = 1; j < 32; ++j) edges.push_back(std::ldexp(1.0f + static_cast<float>(j) / 32.0f, -2 - j % 7));
+  for (const float edge : edges) {
     std::vector<float> near;
     for (int d = -2048; d < 2048; ++d)
       near.push_back(std::bit_cast<float>(std::bit_cast<std::uint32_t>(edge) + static_cast<std::uint32_t>(d)));
     for (const float y : {120.0f, 60.0f}) {
-      const float e = y / (static_cast<float>(k) + 0.5f);
-      const v4f ev = lanes::splat<v4f>(e);
+      const float e = y / -std::log2(edge);
+      lanes::make_pow_table(e, table);
       for (std::size_t i = 0; i < near.size(); i += 4) {
-        const v4f got = lanes::pow_unit(lanes::load<v4f>(&near[i]), ev);
+        const v4f got = lanes::pow_unit(lanes::load<v4f>(&near[i]), table);
         for (std::size_t j = 0; j < 4; ++j) {
           const float want = static_cast<float>(std::pow(static_cast<double>(near[i + j]), static_cast<double>(e)));
           ASSERT_LE(ulps(got[j], want), 1) << "t " << near[i + j] << " e " << e << " got " << got[j];
@@ -504,7 +518,10 @@ const tone_detail::LevelsLanes<lanes::v4f>& stream_levels() {
     l.lo = lanes::splat<lanes::v4f>(0.1f);
     l.hi = lanes::splat<lanes::v4f>(0.9f);
     l.range = l.hi - l.lo;
-    l.exponent = lanes::v4f{1.3f, 0.7f, 1.0f, 1.0f};
+    static lanes::PowTable red, green;
+    lanes::make_pow_table(1.3f, red);
+    lanes::make_pow_table(0.7f, green);
+    l.pow = {&red, &green, nullptr, nullptr};
     l.out_low = lanes::splat<lanes::v4f>(0.05f);
     l.out_span = lanes::splat<lanes::v4f>(0.9f);
     return l;
