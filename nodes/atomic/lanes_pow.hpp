@@ -154,28 +154,28 @@ inline constexpr float kPowUnscale = 0x1p-64f;
 }
 
 // The table entries of eight lanes, loaded one by one (gathers take several
-// times as long on some processors), their indices read from memory (the
-// buffer of a run, see PowReduced: read as integers there, they need no
-// moves out of a vector register). As the doubles of the low and the high
-// four lanes:
-[[gnu::target("avx2")]] inline void pow_doubles8(const double* entries, const std::uint32_t (&e)[8], v4d& low,
+// times as long on some processors), their indices read from memory two at
+// a time, as 64-bit integers split by a shift (from the buffer of a run,
+// see PowReduced: read as integers there, they need no moves out of a
+// vector register). As the doubles of the low and the high four lanes:
+[[gnu::target("avx2")]] inline void pow_doubles8(const double* entries, const std::uint64_t (&e)[4], v4d& low,
                                                  v4d& high) {
-  const auto pair = [entries](std::uint32_t a, std::uint32_t b) {
-    return _mm_loadh_pd(_mm_load_sd(entries + a), entries + b);
+  const auto pair = [entries](std::uint64_t two) {
+    return _mm_loadh_pd(_mm_load_sd(entries + static_cast<std::uint32_t>(two)), entries + (two >> 32));
   };
-  low = _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(e[0], e[1])), pair(e[2], e[3]), 1);
-  high = _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(e[4], e[5])), pair(e[6], e[7]), 1);
+  low = _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(e[0])), pair(e[1]), 1);
+  high = _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(e[2])), pair(e[3]), 1);
 }
 // and as the high and the low floats of the single entries (loaded as
 // pairs: those of lanes 0, 1, 4, 5 into one vector and 2, 3, 6, 7 into
 // another, whose even and odd floats are then the highs and lows in order).
-[[gnu::target("avx2")]] inline void pow_singles8(const double* entries, const std::uint32_t (&e)[8], v8f& high,
+[[gnu::target("avx2")]] inline void pow_singles8(const double* entries, const std::uint64_t (&e)[4], v8f& high,
                                                  v8f& low) {
-  const auto pair = [entries](std::uint32_t a, std::uint32_t b) {
-    return _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(entries + a), entries + b));
+  const auto pair = [entries](std::uint64_t two) {
+    return _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(entries + static_cast<std::uint32_t>(two)), entries + (two >> 32)));
   };
-  const __m256 first = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(e[0], e[1])), pair(e[4], e[5]), 1);
-  const __m256 second = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(e[2], e[3])), pair(e[6], e[7]), 1);
+  const __m256 first = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(e[0])), pair(e[2]), 1);
+  const __m256 second = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(e[1])), pair(e[3]), 1);
   high = v8f(_mm256_shuffle_ps(first, second, 0x88));
   low = v8f(_mm256_shuffle_ps(first, second, 0xdd));
 }
@@ -285,7 +285,7 @@ OLV_LANES_INLINE void pow_finish_single(const PowReduced<V> (&in)[M], const PowT
     if constexpr (Avx) {
 #if defined(__x86_64__)
       V high, low;
-      std::uint32_t e[8];
+      std::uint64_t e[4];
       std::memcpy(e, &in[j].entry, sizeof e);
       pow_singles8(tables[j]->entries, e, high, low);
       V sum = high * in[j].r;
@@ -338,7 +338,7 @@ OLV_LANES_INLINE void pow_finish_double(const PowReduced<V> (&in)[M], const PowT
     if constexpr (Avx) {
 #if defined(__x86_64__)
       v4d low, high;
-      std::uint32_t e[8];
+      std::uint64_t e[4];
       std::memcpy(e, &in[j].entry, sizeof e);
       pow_doubles8(entries, e, low, high);
       p[G * j] *= low;
