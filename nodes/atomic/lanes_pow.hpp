@@ -153,6 +153,11 @@ inline constexpr float kPowUnscale = 0x1p-64f;
   acc = _mm256_fmadd_ps(acc, b, c);
 }
 
+// The entries of two lanes, whose indices are the halves of `two`.
+OLV_LANES_INLINE __m128d pow_pair(const double* entries, std::uint64_t two) {
+  return _mm_loadh_pd(_mm_load_sd(entries + static_cast<std::uint32_t>(two)), entries + (two >> 32));
+}
+
 // The table entries of eight lanes, loaded one by one (gathers take several
 // times as long on some processors), their indices read from memory two at
 // a time, as 64-bit integers split by a shift (from the buffer of a run,
@@ -160,22 +165,18 @@ inline constexpr float kPowUnscale = 0x1p-64f;
 // vector register). As the doubles of the low and the high four lanes:
 [[gnu::target("avx2")]] inline void pow_doubles8(const double* entries, const std::uint64_t (&e)[4], v4d& low,
                                                  v4d& high) {
-  const auto pair = [entries](std::uint64_t two) {
-    return _mm_loadh_pd(_mm_load_sd(entries + static_cast<std::uint32_t>(two)), entries + (two >> 32));
-  };
-  low = _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(e[0])), pair(e[1]), 1);
-  high = _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(e[2])), pair(e[3]), 1);
+  low = _mm256_insertf128_pd(_mm256_castpd128_pd256(pow_pair(entries, e[0])), pow_pair(entries, e[1]), 1);
+  high = _mm256_insertf128_pd(_mm256_castpd128_pd256(pow_pair(entries, e[2])), pow_pair(entries, e[3]), 1);
 }
 // and as the high and the low floats of the single entries (loaded as
 // pairs: those of lanes 0, 1, 4, 5 into one vector and 2, 3, 6, 7 into
 // another, whose even and odd floats are then the highs and lows in order).
 [[gnu::target("avx2")]] inline void pow_singles8(const double* entries, const std::uint64_t (&e)[4], v8f& high,
                                                  v8f& low) {
-  const auto pair = [entries](std::uint64_t two) {
-    return _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(entries + static_cast<std::uint32_t>(two)), entries + (two >> 32)));
-  };
-  const __m256 first = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(e[0])), pair(e[2]), 1);
-  const __m256 second = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(e[1])), pair(e[3]), 1);
+  const __m256 first = _mm256_castpd_ps(
+      _mm256_insertf128_pd(_mm256_castpd128_pd256(pow_pair(entries, e[0])), pow_pair(entries, e[2]), 1));
+  const __m256 second = _mm256_castpd_ps(
+      _mm256_insertf128_pd(_mm256_castpd128_pd256(pow_pair(entries, e[1])), pow_pair(entries, e[3]), 1));
   high = v8f(_mm256_shuffle_ps(first, second, 0x88));
   low = v8f(_mm256_shuffle_ps(first, second, 0xdd));
 }
@@ -404,6 +405,13 @@ PowWay pow_way(const PowTable* const (&tables)[M]) {
   return single ? PowWay::single : PowWay::each;
 }
 
+// f.template operator()<W>() for the way W of the tables.
+template <std::size_t M, class F>
+OLV_LANES_INLINE void with_pow_way(const PowTable* const (&tables)[M], const F& f) {
+  if (pow_way(tables) == PowWay::single) f.template operator()<PowWay::single>();
+  else f.template operator()<PowWay::each>();
+}
+
 // in[i] to the power of tables[i], into out[i], for M vectors of four,
 // eight or sixteen lanes, the way given.
 template <PowWay W, class V, std::size_t M>
@@ -445,8 +453,7 @@ OLV_LANES_INLINE void pow_unit(V (&t)[M], const PowTable* const (&tables)[M]) {
   PowReduced<V> reduced[M];
 #pragma GCC unroll 16
   for (std::size_t j = 0; j < M; ++j) pow_reduce(t[j], reduced[j]);
-  if (pow_way(tables) == PowWay::single) pow_finish<PowWay::single>(reduced, tables, t);
-  else pow_finish<PowWay::each>(reduced, tables, t);
+  with_pow_way(tables, [&]<PowWay W>() __attribute__((always_inline)) { pow_finish<W>(reduced, tables, t); });
 }
 
 template <class V>

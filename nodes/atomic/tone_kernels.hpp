@@ -94,6 +94,33 @@ inline constexpr auto mask_channels = [] {
 // (lanes::PowWay) is chosen once a row.
 inline constexpr std::size_t kLevelsRun = 64;
 
+// Drives run(src, dst, steps, streamed) over a row from pixel x on: whole
+// runs, then the whole steps left, then the last pixels through a whole step
+// in buffers. Steps of Block pixels of C floats. (One place calls run: its
+// loops are long.)
+template <std::size_t Block, std::size_t C, class Run>
+OLV_LANES_INLINE void levels_runs(const float* in, float* out, std::size_t x, std::size_t width, bool streamed,
+                                  Run&& run) {
+  constexpr std::size_t Steps = kLevelsRun / Block;
+  float src_tail[C * Block], dst_tail[C * Block];
+  while (x < width) {
+    const std::size_t left = width - x;
+    const bool tail = left < Block;
+    const std::size_t steps = tail ? 1 : std::min(Steps, left / Block);
+    const float* src = in + C * x;
+    float* dst = out + C * x;
+    if (tail) {
+      std::memset(src_tail, 0, sizeof src_tail);
+      std::memcpy(src_tail, src, C * left * sizeof(float));
+      src = src_tail;
+      dst = dst_tail;
+    }
+    run(src, dst, steps, streamed && !tail);
+    if (tail) std::memcpy(out + C * x, dst_tail, C * left * sizeof(float));
+    x += tail ? left : steps * Block;
+  }
+}
+
 // Colour rows; PowMask has bit 1 << c set for each channel c with a midtone
 // power.
 template <unsigned PowMask, Ramp R, class V>
@@ -161,29 +188,9 @@ OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t 
           for (std::size_t j = 0; j < 4; ++j) lanes::put<V>(dst + 4 * Block * i + j * L, c[j], stream);
         }
       };
-      // Whole runs, then the whole steps left, then the last pixels through
-      // a whole step in buffers (one place that runs the loops: they are
-      // long).
-      float src_tail[4 * Block], dst_tail[4 * Block];
-      while (x < width) {
-        const std::size_t left = width - x;
-        const bool tail = left < Block;
-        const std::size_t steps = tail ? 1 : std::min(Steps, left / Block);
-        const float* src = in + 4 * x;
-        float* dst = out + 4 * x;
-        if (tail) {
-          std::memset(src_tail, 0, sizeof src_tail);
-          std::memcpy(src_tail, src, 4 * left * sizeof(float));
-          src = src_tail;
-          dst = dst_tail;
-        }
-        run(src, dst, steps, streamed && !tail);
-        if (tail) std::memcpy(out + 4 * x, dst_tail, 4 * left * sizeof(float));
-        x += tail ? left : steps * Block;
-      }
+      levels_runs<Block, 4>(in, out, x, width, streamed, run);
     };
-    if (lanes::pow_way(tables) == lanes::PowWay::single) loops.template operator()<lanes::PowWay::single>();
-    else loops.template operator()<lanes::PowWay::each>();
+    lanes::with_pow_way(tables, loops);
   } else {
     for (; x + P <= width; x += P)
       lanes::put<V>(out + 4 * x, levels_apply<R>(lanes::load<V>(in + 4 * x), k), streamed);
@@ -217,27 +224,9 @@ OLV_LANES_INLINE void levels_row_grey(const float* in, float* out, std::size_t w
           lanes::put<V>(dst + i * L, identity ? t[0] : t[0] * k.out_span + k.out_low, stream);
         }
       };
-      // As in levels_row_color.
-      float src_tail[L], dst_tail[L];
-      while (x < width) {
-        const std::size_t left = width - x;
-        const bool tail = left < L;
-        const std::size_t steps = tail ? 1 : std::min(Steps, left / L);
-        const float* src = in + x;
-        float* dst = out + x;
-        if (tail) {
-          std::memset(src_tail, 0, sizeof src_tail);
-          std::memcpy(src_tail, src, left * sizeof(float));
-          src = src_tail;
-          dst = dst_tail;
-        }
-        run(src, dst, steps, streamed && !tail);
-        if (tail) std::memcpy(out + x, dst_tail, left * sizeof(float));
-        x += tail ? left : steps * L;
-      }
+      levels_runs<L, 1>(in, out, x, width, streamed, run);
     };
-    if (k4.pow[0]->single) loops.template operator()<lanes::PowWay::single>();
-    else loops.template operator()<lanes::PowWay::each>();
+    lanes::with_pow_way(tables, loops);
   } else {
     for (; x + L <= width; x += L) lanes::put<V>(out + x, levels_apply<R>(lanes::load<V>(in + x), k), streamed);
     if (x < width) {
