@@ -213,4 +213,21 @@ void BM_ParallelCopy4ThreadsVs1(benchmark::State& state) {
 }
 BENCHMARK(BM_ParallelCopy4ThreadsVs1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What a band's fresh start costs: the blur of the row above on one thread
+// in the bands of 16 runners (the first runner takes over the others' rows,
+// so about as many bands) against one band. Each band runs its earlier
+// passes a few rows beyond its own, and a thread of several takes one band
+// or a few, so this overhead, divided among them, is what the threads lose.
+void BM_Row_BlurSixteenBandsVs1(benchmark::State& state) {
+  const olv::Image src = pattern_image(2048);
+  auto on = [&](std::size_t runners) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
+    olv::set_blur_runners(runners);
+    benchmark::DoNotOptimize(olv::blur_image(src, false, 3.f));
+    olv::set_blur_runners(0);
+  };
+  olv::bench::ratio_row(state, [&] { on(16); }, [&] { on(1); });
+}
+BENCHMARK(BM_Row_BlurSixteenBandsVs1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

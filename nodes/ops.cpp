@@ -337,6 +337,22 @@ void box_column_block(const float* const* add, const float* const* sub, float* o
   store4(sum + 16, s4), store4(sum + 20, s5), store4(sum + 24, s6), store4(sum + 28, s7);
 }
 
+// Where the column sums of a box pass start anew: at image row 0 and at
+// the rows a with (a + phase) % period == 0 (phase below period).
+struct RestartGrid {
+  std::int64_t period = 16, phase = 0;
+  RestartGrid() = default;
+  RestartGrid(std::int64_t r, std::int64_t phase_rows)
+      : period(box_restart_period(r)), phase(((phase_rows % period) + period) % period) {}
+  // Rows from the last fresh start at or before image row a >= 0 to a.
+  std::int64_t back(std::int64_t a) const { return std::min((a + phase) % period, a); }
+  bool at(std::int64_t a) const { return back(a) == 0; }
+  // The next fresh start after image row a, or `rows` (the image's end).
+  std::int64_t next(std::int64_t a, std::int64_t rows) const {
+    return std::min(a + period - (a + phase) % period, rows);
+  }
+};
+
 // The box filter of radius r > 0 along columns, reading row p of its input
 // at rows[p], optionally after the same filter along rows. With the row pass
 // the rows are filled as the column pass needs them and go round a ring, so
@@ -345,13 +361,14 @@ void box_column_block(const float* const* add, const float* const* sub, float* o
 // runs, side by side, the column pass over one band of sweep_band() output rows and
 // the row pass over the rows the next band brings into the window. Every
 // source row is read before the output row of the same index is written, so
-// out may be src. The column sums start anew at the rows
-// box_restart_period(r) names, as in the banded blur.
-void box_sweep(const float* src, float* out, Layout lay, std::int64_t r, bool wrap, bool row_pass) {
+// out may be src. The column sums start anew where RestartGrid(r, phase)
+// says, as in the banded blur.
+void box_sweep(const float* src, float* out, Layout lay, std::int64_t r, std::int64_t phase, bool wrap,
+               bool row_pass) {
   const std::size_t rf = lay.row_floats();
   const std::uint32_t H = lay.height;
   const float scale = box_scale(r);
-  const auto period = static_cast<std::uint64_t>(box_restart_period(r));
+  const RestartGrid grid(r, phase);
   const auto ur = static_cast<std::size_t>(r);
   const std::size_t kept = wrap ? 2 * ur + 1 : 0;
   const std::size_t last_ring_row = wrap ? H - ur - 1 : H - 1;  // in ring mode
@@ -418,7 +435,7 @@ void box_sweep(const float* src, float* out, Layout lay, std::int64_t r, bool wr
       const std::size_t n = std::min(kLanes, rf - j);
       float* sum = sums.data() + j;
       for (std::uint32_t y = c0; y < c1;) {
-        if (y % period == 0) {
+        if (grid.at(y)) {
           const auto at = static_cast<std::int64_t>(y);
           std::copy_n(row_at(at - r) + j, n, sum);
           for (std::int64_t p = at - r + 1; p <= at + r; ++p) {
@@ -426,7 +443,7 @@ void box_sweep(const float* src, float* out, Layout lay, std::int64_t r, bool wr
             for (std::size_t k = 0; k < n; ++k) sum[k] += s[k];
           }
         }
-        const auto y1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(c1, (y / period + 1) * period));
+        const auto y1 = static_cast<std::uint32_t>(std::min<std::int64_t>(c1, grid.next(y, H)));
         box_column_block(add.data(), sub.data(), out, rf, j, n, y, y1, scale, sum);
         y = y1;
       }
@@ -549,7 +566,8 @@ constexpr auto column_run = column_run_plain;
 // the image's ends (row −1 is row H − 1), without they are image rows and
 // reads beyond the ends are clamped.
 struct BandStage {
-  std::int64_t r, period;
+  std::int64_t r;
+  RestartGrid grid;
   float scale;
   std::size_t slots;
   float* ring;
@@ -567,7 +585,8 @@ struct BandStage {
 // what its last rows read.
 class BoxBand {
  public:
-  BoxBand(const float* src, float* out, Layout lay, const std::array<std::int64_t, 3>& radii, bool wrap,
+  BoxBand(const float* src, float* out, Layout lay, const std::array<std::int64_t, 3>& radii,
+          const std::array<std::int64_t, 3>& phases, bool wrap,
           std::span<float> scratch, std::uint32_t b0, std::uint32_t b1)
       : src_(src), out_(out), lay_(lay), rf_(lay.row_floats()), stride_(ring_stride(rf_)), wrap_(wrap) {
     float* at = scratch.data();
@@ -577,14 +596,14 @@ class BoxBand {
     for (std::size_t k = 3; k-- > 0;) {
       BandStage& s = stages_[k];
       s.r = radii[k];
-      s.period = box_restart_period(s.r);
+      s.grid = RestartGrid(s.r, phases[k]);
       s.scale = box_scale(s.r);
       s.slots = static_cast<std::size_t>(2 * s.r) + 2 * kColumnRun;
       s.sum = at;
       at += stride_;
       s.ring = at;
       at += stride_ * s.slots;
-      s.col_begin = s.col_next = restart_at_or_before(lo, s.period);
+      s.col_begin = s.col_next = restart_at_or_before(lo, s.grid);
       s.col_end = hi;
       s.row_begin = s.col_begin - s.r;
       s.row_end = s.col_end + s.r;
@@ -621,13 +640,13 @@ class BoxBand {
  private:
   std::int64_t H() const { return lay_.height; }
   std::int64_t image_row(std::int64_t v) const { return wrap_ ? Image::edge_coord(v, lay_.height, true) : v; }
-  bool restarts(std::int64_t v, std::int64_t period) const { return image_row(v) % period == 0; }
-  std::int64_t restart_at_or_before(std::int64_t v, std::int64_t period) const {
-    return v - image_row(v) % period;
+  bool restarts(std::int64_t v, const RestartGrid& grid) const { return grid.at(image_row(v)); }
+  std::int64_t restart_at_or_before(std::int64_t v, const RestartGrid& grid) const {
+    return v - grid.back(image_row(v));
   }
-  std::int64_t next_restart_after(std::int64_t v, std::int64_t period) const {
+  std::int64_t next_restart_after(std::int64_t v, const RestartGrid& grid) const {
     const std::int64_t a = image_row(v);
-    return v + std::min((a / period + 1) * period, H()) - a;
+    return v + grid.next(a, H()) - a;
   }
 
   // Row v of the ring of stage k (filled already).
@@ -670,10 +689,10 @@ class BoxBand {
   unsigned column(std::size_t k, float* const* rows) {
     BandStage& s = stages_[k];
     const std::int64_t v = s.col_next;
-    const std::int64_t end = std::min({s.col_end, next_restart_after(v, s.period), v + std::int64_t{kColumnRun}});
+    const std::int64_t end = std::min({s.col_end, next_restart_after(v, s.grid), v + std::int64_t{kColumnRun}});
     const auto n = static_cast<unsigned>(end - v);
-    const bool fresh = v == s.col_begin || restarts(v, s.period);
-    const bool carry = end < s.col_end && !restarts(end, s.period);
+    const bool fresh = v == s.col_begin || restarts(v, s.grid);
+    const bool carry = end < s.col_end && !restarts(end, s.grid);
     fill_through(k, (carry ? end : end - 1) + s.r);
     const float* window[2 * kMaxBandRadius + 1];
     const float* add[kColumnRun];
@@ -699,18 +718,18 @@ class BoxBand {
   std::array<BandStage, 3> stages_;
 };
 
-// Bands start on multiples of kBandAlign rows, a multiple of every restart
-// period of radii up to kMaxBandRadius, so that they start at a fresh sum;
-// where bands begin and end changes no bit of the result. Their first passes
-// run through margins of up to twice the periods beyond their rows, so bands
-// are tall: the threads share the image out in chunks of kBandAlign rows,
-// each starting on a part of at least kMinBand rows and walking down it as
-// one band; a thread whose part is done takes over half of what is left of
-// the largest other part, as a band of its own (par::for_each_stretch). A
-// thread held up by other work so leaves its rows to the others, and on one
-// thread the whole image is one band.
-constexpr std::uint32_t kBandAlign = 32, kMinBand = 128;
-static_assert(kBandAlign % std::bit_ceil(static_cast<std::uint64_t>(2 * kMaxBandRadius + 2)) == 0);
+// Bands start on multiples of the last radius' restart period, where its
+// column sums start anew; where bands begin and end changes no bit of the
+// result. Their earlier passes start the later radii's reach above their
+// first row, where the phases of box_blur_phases put a fresh sum of each,
+// and run on a few rows past their last; bands are tall: the threads share
+// the image out in chunks of that period, each starting on a part of at
+// least kMinBand rows and walking down it as one band; a thread whose part
+// is done takes over half of what is left of the largest other part, as a
+// band of its own (par::for_each_stretch). A thread held up by other work
+// so leaves its rows to the others, and on one thread the whole image is
+// one band.
+constexpr std::size_t kMinBand = 128;
 
 // The threads that a parallel loop started here may use.
 std::size_t loop_threads() {
@@ -723,19 +742,21 @@ std::atomic<std::size_t> blur_runners{0};
 // The blur of the three box radii (each 1 .. kMaxBandRadius) in bands of
 // output rows.
 void box_bands(const float* src, float* out, Layout lay, const std::array<std::int64_t, 3>& radii, bool wrap) {
+  const std::array<std::int64_t, 3> phases = box_blur_phases(radii);
   const std::uint32_t H = lay.height;
-  const std::size_t chunks = (std::size_t{H} + kBandAlign - 1) / kBandAlign;
+  const auto align = static_cast<std::size_t>(box_restart_period(radii[2]));
+  const std::size_t chunks = (std::size_t{H} + align - 1) / align;
   const std::size_t set = blur_runners.load(std::memory_order_relaxed);
-  const std::size_t runners = set > 0 ? set : std::clamp<std::size_t>(chunks / (kMinBand / kBandAlign), 1, loop_threads());
+  const std::size_t runners = set > 0 ? set : std::clamp<std::size_t>(chunks * align / kMinBand, 1, loop_threads());
   const std::size_t scratch = BoxBand::scratch_floats(lay, radii);
   auto rows_to = [&](std::size_t chunk_end) {
-    return static_cast<std::uint32_t>(std::min<std::size_t>(H, chunk_end * kBandAlign));
+    return static_cast<std::uint32_t>(std::min<std::size_t>(H, chunk_end * align));
   };
   par::for_each_stretch(chunks, runners, [&](std::size_t first, auto&& next) {
     const PooledFloats held(scratch);
     // The band is laid out as if it ran to the last row: where it ends
     // depends on the other threads.
-    BoxBand band(src, out, lay, radii, wrap, {held.get(), scratch}, rows_to(first), H);
+    BoxBand band(src, out, lay, radii, phases, wrap, {held.get(), scratch}, rows_to(first), H);
     band.run(rows_to(first + 1), [&] {
       const std::size_t c = next();
       return c < chunks ? rows_to(c + 1) : 0u;
@@ -852,6 +873,10 @@ std::int64_t box_restart_period(std::int64_t r) {
   return static_cast<std::int64_t>(std::max<std::uint64_t>(16, std::bit_ceil(window)));
 }
 
+std::array<std::int64_t, 3> box_blur_phases(const std::array<std::int64_t, 3>& radii) {
+  return {radii[1] + radii[2], radii[2], 0};
+}
+
 std::array<std::int64_t, 3> box_blur_radii(float sigma) {
   const float s12 = (sigma * 12.f) * sigma;
   auto wl = saturating_cast<std::int64_t>(std::floor(std::sqrt(s12 / 3.f + 1.f)));
@@ -899,11 +924,11 @@ Image blur_image(const Image& image, bool wrap, float sigma) {
     // writes the result buffer, the others work in it in place.
     std::optional<ImageBuffer> out;
     const float* src = image.data();
-    for (std::int64_t r : box_blur_radii(sigma)) {
-      r = sane_radius(r);
-      if (r == 0) continue;
+    const std::array<std::int64_t, 3> phases = box_blur_phases(radii);
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (radii[k] == 0) continue;
       if (!out) out.emplace(image.width(), image.height(), image.color());
-      box_sweep(src, out->data(), lay, r, wrap, true);
+      box_sweep(src, out->data(), lay, radii[k], phases[k], wrap, true);
       src = out->data();
     }
     if (!out) return image;
@@ -937,7 +962,7 @@ Image gaussian_blur_pass(const Image& image, std::span<const float> kernel, std:
   });
 }
 
-Image box_blur_pass(const Image& image, std::int64_t r, bool horizontal, bool wrap) {
+Image box_blur_pass(const Image& image, std::int64_t r, bool horizontal, bool wrap, std::int64_t phase) {
   r = sane_radius(r);
   if (r == 0) return image;
   const Layout lay = layout_of(image);
@@ -950,7 +975,7 @@ Image box_blur_pass(const Image& image, std::int64_t r, bool horizontal, bool wr
     });
   }
   ImageBuffer out(image.width(), image.height(), image.color());
-  box_sweep(image.data(), out.data(), lay, r, wrap, false);
+  box_sweep(image.data(), out.data(), lay, r, phase, wrap, false);
   return std::move(out).publish();
 }
 

@@ -29,16 +29,25 @@ std::array<std::int64_t, 3> box_blur_radii(float sigma);
 std::vector<float> gaussian_kernel(float sigma);
 
 // Rows from one fresh start of the box filter's column sum to the next: at
-// rows that are multiples of it (and at row 0) the running sum is taken anew
-// over its window instead of carried, so that stretches of rows filter apart
-// from each other with the same bits, and the rounding a running sum gathers
-// stays within one stretch. A power of two, at least 16 and at least 2r + 2.
+// row 0 and at the rows y with (y + phase) a multiple of it, the running sum
+// is taken anew over its window instead of carried, so that stretches of rows
+// filter apart from each other with the same bits, and the rounding a
+// running sum gathers stays within one stretch. A power of two, at least 16
+// and at least 2r + 2.
 std::int64_t box_restart_period(std::int64_t r);
+
+// The phases of the column sums of the blur's three box radii: each radius'
+// sums start anew the later radii's reach above the rows where the next
+// radius' do (the last radius' at multiples of its period), so that a band of
+// rows carried through all the passes begins each at a fresh sum, without
+// rows run only to reach one.
+std::array<std::int64_t, 3> box_blur_phases(const std::array<std::int64_t, 3>& radii);
 
 // Blurs by deviation sigma in pixels, keeping size and colour mode. Returns
 // the image shared when sigma is not above 0.05 or not finite; sigma is
 // limited to the image's larger side. The result is bit for bit that of the
-// separate passes below (rows, then columns, per box radius or kernel), which
+// separate passes below (rows, then columns, per box radius with the phase
+// box_blur_phases gives it, or per kernel), which
 // the blur streams through rings of rows instead of whole images: with box
 // radii up to 15 each band of output rows is carried through all six box
 // passes before it is written.
@@ -56,8 +65,8 @@ Image gaussian_blur_pass(const Image& image, std::span<const float> kernel, std:
 
 // Running-sum box filter of window 2r + 1 along rows or columns; returns the
 // image shared when r is 0 (a negative r counts as 0). Along columns the sum
-// starts anew at the rows box_restart_period(r) names.
-Image box_blur_pass(const Image& image, std::int64_t r, bool horizontal, bool wrap);
+// starts anew at row 0 and where box_restart_period(r) and the phase say.
+Image box_blur_pass(const Image& image, std::int64_t r, bool horizontal, bool wrap, std::int64_t phase = 0);
 
 // Unsharp mask with strength k against a blur of deviation 1: k · (s − b) + s
 // per colour channel, alpha kept.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +31,15 @@ Image noise(std::uint32_t w, std::uint32_t h, bool color, unsigned seed) {
 bool same_bits(const Image& a, const Image& b) {
   return a.width() == b.width() && a.height() == b.height() && a.color() == b.color() &&
          std::memcmp(a.data(), b.data(), a.float_count() * sizeof(float)) == 0;
+}
+
+// The six separate box passes of a blur of deviation sigma (3 or more).
+Image box_passes(Image img, float sigma, bool wrap) {
+  const std::array<std::int64_t, 3> radii = box_blur_radii(sigma);
+  const std::array<std::int64_t, 3> phases = box_blur_phases(radii);
+  for (std::size_t k = 0; k < 3; ++k)
+    img = box_blur_pass(box_blur_pass(img, radii[k], true, wrap), radii[k], false, wrap, phases[k]);
+  return img;
 }
 
 TEST(Blur, BoxRadiiAndExactKernels) {
@@ -100,17 +110,20 @@ TEST(Blur, PassesMatchTheirLineFormulas) {
     const float scale = 1.f / static_cast<float>(2 * c.r + 1);
     for (bool wrap : {false, true}) {
       const Image rows = box_blur_pass(img, c.r, true, wrap);
-      const Image cols = box_blur_pass(img, c.r, false, wrap);
       for (std::uint32_t y = 0; y < c.h; ++y) {
         const std::vector<float> line = box_blur_line(img, y, c.r, true, wrap, scale);
         ASSERT_EQ(std::memcmp(line.data(), rows.row(y), line.size() * sizeof(float)), 0) << y;
       }
       const unsigned ch = img.channels();
-      for (std::uint32_t x = 0; x < c.w; ++x) {
-        const std::vector<float> line = box_blur_line(img, x, c.r, false, wrap, scale);
-        for (std::uint32_t y = 0; y < c.h; ++y)
-          for (unsigned k = 0; k < ch; ++k)
-            ASSERT_EQ(line[y * ch + k], cols.data()[(x + std::size_t{c.w} * y) * ch + k]) << x << "," << y;
+      for (const std::int64_t phase : {0, 5}) {
+        const Image cols = box_blur_pass(img, c.r, false, wrap, phase);
+        for (std::uint32_t x = 0; x < c.w; ++x) {
+          const std::vector<float> line = box_blur_line(img, x, c.r, false, wrap, scale, phase);
+          for (std::uint32_t y = 0; y < c.h; ++y)
+            for (unsigned k = 0; k < ch; ++k)
+              ASSERT_EQ(line[y * ch + k], cols.data()[(x + std::size_t{c.w} * y) * ch + k])
+                  << x << "," << y << " phase " << phase;
+        }
       }
       // Gaussian passes: Σ kernel[l] · texel, accumulated from 0 in order of l.
       const std::vector<float> kernel = gaussian_kernel(1.3f);
@@ -136,12 +149,7 @@ TEST(Blur, LargeDeviationsAreSixBoxPasses) {
   for (bool color : {false, true}) {
     const Image img = noise(41, 29, color, 21);
     for (float sigma : {3.f, 7.5f, 40.f}) {
-      Image chained = img;
-      for (std::int64_t r : box_blur_radii(sigma)) {
-        chained = box_blur_pass(chained, r, true, true);
-        chained = box_blur_pass(chained, r, false, true);
-      }
-      EXPECT_TRUE(same_bits(blur_image(img, true, sigma), chained)) << sigma;
+      EXPECT_TRUE(same_bits(blur_image(img, true, sigma), box_passes(img, sigma, true))) << sigma;
     }
   }
 }
@@ -170,10 +178,7 @@ TEST(Blur, StreamedPassesMatchSeparatePasses) {
         // The blur takes no deviation beyond the larger side.
         const float limited = std::min(sigma, static_cast<float>(std::max(c.w, c.h)));
         if (limited >= 3.f) {
-          for (std::int64_t r : box_blur_radii(limited)) {
-            expected = box_blur_pass(expected, r, true, wrap);
-            expected = box_blur_pass(expected, r, false, wrap);
-          }
+          expected = box_passes(img, limited, wrap);
         } else {
           const std::vector<float> kernel = gaussian_kernel(limited);
           const auto r = static_cast<std::int64_t>(kernel.size() / 2);
@@ -227,7 +232,8 @@ TEST(Sharpen, UniformUnchangedAlphaKept) {
 // The bands of the box passes follow the threads: on one thread the whole
 // image is one band; with more runners than threads the first to start
 // takes over the rows of the others, so bands start and stop at many
-// multiples of 32 rows (the last chunk of 257 and 1100 rows is partial).
+// multiples of 16 or 32 rows, the last radius' period (the last chunk of 257
+// and 1100 rows is partial).
 TEST(Blur, IdenticalOnOneAndManyThreads) {
   const Image img = noise(300, 257, true, 11);
   const Image grey = noise(513, 130, false, 12);
@@ -239,12 +245,7 @@ TEST(Blur, IdenticalOnOneAndManyThreads) {
                               blur_image(tall, true, 9.f),  blur_image(tall, false, 4.f)};
   };
   const std::vector<Image> one = run(1);
-  Image chained = tall;
-  for (std::int64_t r : box_blur_radii(9.f)) {
-    chained = box_blur_pass(chained, r, true, true);
-    chained = box_blur_pass(chained, r, false, true);
-  }
-  EXPECT_TRUE(same_bits(one[4], chained));
+  EXPECT_TRUE(same_bits(one[4], box_passes(tall, 9.f, true)));
   // Every result is kept, so that none is written into the buffer of an
   // equal one: rows a band missed would keep their bits.
   std::vector<std::vector<Image>> kept;

@@ -15,7 +15,7 @@ namespace olv::test {
 // The box-filtered floats of one row (horizontal) or column, channels
 // interleaved, with the window scale given: one line of box_blur_pass.
 inline std::vector<float> box_blur_line(const Image& image, std::size_t line, std::int64_t r, bool horizontal,
-                                 bool wrap, float scale) {
+                                 bool wrap, float scale, std::int64_t phase = 0) {
   r = std::max<std::int64_t>(r, 0);
   const unsigned ch = image.channels();
   const std::size_t L = horizontal ? image.width() : image.height();
@@ -30,8 +30,9 @@ inline std::vector<float> box_blur_line(const Image& image, std::size_t line, st
     const auto period = static_cast<std::size_t>(box_restart_period(r));
     float sum = 0.f;
     for (std::size_t i = 0; i < L; ++i) {
-      // Columns take their sum anew every period rows; rows carry it along.
-      if (i == 0 || (!horizontal && i % period == 0)) {
+      // Columns take their sum anew every period rows, shifted by the
+      // phase; rows carry it along.
+      if (i == 0 || (!horizontal && (i + static_cast<std::size_t>(phase)) % period == 0)) {
         const auto ii = static_cast<std::int64_t>(i);
         sum = sample(ii - r, c);
         for (std::int64_t p = ii - r + 1; p <= ii + r; ++p) sum += sample(p, c);
