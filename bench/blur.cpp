@@ -213,11 +213,11 @@ void BM_ParallelCopy4ThreadsVs1(benchmark::State& state) {
 }
 BENCHMARK(BM_ParallelCopy4ThreadsVs1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What a band's fresh start costs: the blur of the row above on one thread
-// in the bands of 16 runners (the first runner takes over the others' rows,
-// so about as many bands) against one band. Each band runs its earlier
-// passes a few rows beyond its own, and a thread of several takes one band
-// or a few, so this overhead, divided among them, is what the threads lose.
+// What the fresh starts of bands cost: the blur of the row above on one
+// thread shared among 16 runners (the first to start takes over the others'
+// rows half a part at a time: about 60 bands of 34 rows on average) against
+// one band. Each band runs its earlier passes a few rows beyond its own; on
+// four threads a blur takes five or six bands.
 void BM_Row_BlurSixteenBandsVs1(benchmark::State& state) {
   const olv::Image src = pattern_image(2048);
   auto on = [&](std::size_t runners) {
