@@ -36,10 +36,11 @@ std::vector<float> gaussian_kernel(float sigma);
 // and at least 2r + 2.
 std::int64_t box_restart_period(std::int64_t r);
 
-// The phases of the column sums of the blur's three box radii: each radius'
-// sums start anew the later radii's reach above the rows where the next
-// radius' do (the last radius' at multiples of its period), so that a band of
-// rows carried through all the passes begins each at a fresh sum, without
+// The phases of the column sums of the blur's three box radii r1, r2, r3:
+// r2 + r3, r3 and 0. The last radius' sums start anew at multiples of its
+// period, and each earlier radius' as many rows above those as the later
+// radii reach: a band of rows starting at a multiple of the last period,
+// carried through all six passes, then begins each at a fresh sum, without
 // rows run only to reach one.
 std::array<std::int64_t, 3> box_blur_phases(const std::array<std::int64_t, 3>& radii);
 
@@ -47,10 +48,9 @@ std::array<std::int64_t, 3> box_blur_phases(const std::array<std::int64_t, 3>& r
 // the image shared when sigma is not above 0.05 or not finite; sigma is
 // limited to the image's larger side. The result is bit for bit that of the
 // separate passes below (rows, then columns, per box radius with the phase
-// box_blur_phases gives it, or per kernel), which
-// the blur streams through rings of rows instead of whole images: with box
-// radii up to 15 each band of output rows is carried through all six box
-// passes before it is written.
+// box_blur_phases gives it, or per kernel), which the blur streams through
+// rings of rows instead of whole images: with box radii up to 15 each band
+// of output rows is carried through all six box passes before it is written.
 Image blur_image(const Image& image, bool wrap, float sigma);
 
 // The number of runners among which blur_image shares the rows of its box
