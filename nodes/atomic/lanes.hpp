@@ -168,11 +168,16 @@ template <class V>
 OLV_LANES_INLINE V min_num(V a, V b) {
   return select<V>(a != a, b, min_raw(b, a));
 }
-// clamp to 0..1 with NaN giving 0.
+// clamp to 0..1 with NaN giving 0 (and -0 kept).
 template <class V>
 OLV_LANES_INLINE V clamp01(V a) {
   const V zero = splat<V>(0.0f), one = splat<V>(1.0f);
   return select<V>(a >= zero, min_raw(one, a), zero);
+}
+// The same with -0 giving +0 as well (one step fewer).
+template <class V>
+OLV_LANES_INLINE V clamp01_positive(V a) {
+  return min_raw(max_raw(a, splat<V>(0.0f)), splat<V>(1.0f));
 }
 
 OLV_LANES_INLINE v4f sqrt4(v4f a) {

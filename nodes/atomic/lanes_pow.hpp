@@ -1,6 +1,7 @@
 #pragma once
-// t^e over lane vectors, for t in [0, 1] and a fixed e > 0 (the midtone
-// power of levels), by a table made once per exponent.
+// t^e over lane vectors, for t from +0 to 1 (not -0, not NaN: levels'
+// clamp gives those as +0) and a fixed e > 0 (the midtone power of levels),
+// by a table made once per exponent.
 //
 // t 2^24 (subnormals become normal) is 2^E m with m in [1, 2). The top five
 // bits of m's fraction pick one of 32 buckets, of centre m_j, and c_j is
@@ -50,7 +51,6 @@ struct PowTable {
   static constexpr std::uint32_t kBuckets = 32;
   // Rows by the biased exponent of t 2^24: 0 (t = 0) to 151 (t = 1).
   static constexpr std::uint32_t kRows = 152;
-  static constexpr std::uint32_t kLast = (kRows - 1) * kBuckets;  // t = 1
   // Entry 32 E + j: (2^(E - 151) / c_j)^e' as a double, or where `single`
   // 2^64 (2^(E - 151) / c_j)^e as two floats (high, low) in its eight bytes.
   alignas(64) double entries[kRows * kBuckets];
@@ -121,13 +121,11 @@ OLV_LANES_INLINE void mul_add_into(v4d& acc, const v4d& b, const v4d& c) {
   for (int i = 0; i < 4; ++i) acc[i] = __builtin_fma(acc[i], b[i], c[i]);
 }
 
-// The bits the buckets are read from: those of t 2^24 without the sign
-// (the ramp's clamp lets -0 through).
-inline constexpr std::uint32_t kPowMagnitude = 0x7fffffffu;
-// m: the fraction under the exponent of 1; m_j: m's top five fraction bits
-// kept and the next one set (half the bucket); c_j: rounded to six
-// significant bits (half of the dropped part's unit added, the dropped bits
-// cleared).
+// The bits of t 2^24 shifted right by 18 are the entry 32 E + j (at most
+// 151 32, for t = 1). m: the fraction under the exponent of 1; m_j: m's top
+// five fraction bits kept and the next one set (half the bucket); c_j:
+// rounded to six significant bits (half of the dropped part's unit added,
+// the dropped bits cleared).
 inline constexpr std::uint32_t kPowFraction = 0x007fffffu, kPowOne = 0x3f800000u;
 inline constexpr std::uint32_t kPowKept = 0xfffc0000u, kPowRoundHalf = 0x00020000u;
 // The scale of the single entries.
@@ -137,9 +135,8 @@ inline constexpr float kPowUnscale = 0x1p-64f;
 // One vector of eight: r = m c_j - 1 (exact, a fused operation) and each
 // lane's table entry.
 [[gnu::target("avx2,fma")]] inline void pow_reduce8(const v8f& t, v8f& r, v8i& entry) {
-  const __m256i bits = _mm256_and_si256(_mm256_castps_si256(_mm256_mul_ps(__m256(t), _mm256_set1_ps(0x1p24f))),
-                                        _mm256_set1_epi32(static_cast<int>(kPowMagnitude)));
-  entry = v8i(_mm256_min_epu32(_mm256_srli_epi32(bits, 18), _mm256_set1_epi32(static_cast<int>(PowTable::kLast))));
+  const __m256i bits = _mm256_castps_si256(_mm256_mul_ps(__m256(t), _mm256_set1_ps(0x1p24f)));
+  entry = v8i(_mm256_srli_epi32(bits, 18));
   const __m256i kept = _mm256_set1_epi32(static_cast<int>(kPowKept)), half = _mm256_set1_epi32(kPowRoundHalf);
   const __m256i m =
       _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(kPowFraction)), _mm256_set1_epi32(kPowOne));
@@ -188,9 +185,7 @@ OLV_LANES_INLINE void pow_reduce4(v4f t, v4f& r, v4i& entry) {
   v4u bits;
   const v4f scaled = t * 0x1p24f;
   std::memcpy(&bits, &scaled, sizeof bits);
-  bits &= kPowMagnitude;
-  v4u index = bits >> 18;
-  index = index < PowTable::kLast ? index : PowTable::kLast;
+  const v4u index = bits >> 18;
   std::memcpy(&entry, &index, sizeof entry);
   const v4u m_bits = (bits & kPowFraction) | kPowOne, centre_bits = (m_bits & kPowKept) | kPowRoundHalf;
   v4f m, centre, estimate;

@@ -57,15 +57,33 @@ OLV_LANES_INLINE LevelsLanes<V> widen(const LevelsLanes<v4f>& k) {
 // ramp.)
 enum class Ramp { general, step, unit };
 
-// The input range mapped to 0 .. 1, before the midtone power.
+// The input range's ratio (v - low) / range, or its step (0 or 1) where the
+// range is empty, before the clamp to 0 .. 1.
+// (The range goes by its parts: the colour kernels hold one for each
+// channel, and as four LevelsLanes there they ran a fifteenth slower than
+// as arrays of vectors.)
+template <Ramp R, class V>
+OLV_LANES_INLINE V levels_ratio(V v, V lo, V hi, V range, lanes::mask_t<V> step) {
+  using namespace lanes;
+  if constexpr (R == Ramp::unit) return v;
+  const V ratio = (v - lo) / range;
+  if constexpr (R == Ramp::general) return ratio;
+  return select<V>(step, select<V>(v >= hi, splat<V>(1.0f), splat<V>(0.0f)), ratio);
+}
+template <Ramp R, class V>
+OLV_LANES_INLINE V levels_ratio(V v, const LevelsLanes<V>& k) {
+  return levels_ratio<R>(v, k.lo, k.hi, k.range, k.step);
+}
+
+// The input range mapped to 0 .. 1 (clamp01 also turns a NaN ratio into 0).
 template <Ramp R, class V>
 OLV_LANES_INLINE V levels_ramp(V v, const LevelsLanes<V>& k) {
-  using namespace lanes;
-  // clamp01 also turns a NaN ratio into 0.
-  if constexpr (R == Ramp::unit) return clamp01(v);
-  const V ramp = clamp01((v - k.lo) / k.range);
-  if constexpr (R == Ramp::general) return ramp;
-  return select<V>(k.step, select<V>(v >= k.hi, splat<V>(1.0f), splat<V>(0.0f)), ramp);
+  return lanes::clamp01(levels_ratio<R>(v, k));
+}
+// The same for the midtone power, whose domain has no -0.
+template <Ramp R, class V>
+OLV_LANES_INLINE V levels_power_ramp(V v, const LevelsLanes<V>& k) {
+  return lanes::clamp01_positive(levels_ratio<R>(v, k));
 }
 
 // Levels without a midtone power.
@@ -145,12 +163,21 @@ OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t 
     };
     const lanes::PowTable* tables[Pows];
     for (std::size_t j = 0; j < Pows; ++j) tables[j] = k4.pow[pow_channels[j]];
-    // The output range per channel; where it is 0 .. 1 on every powered
-    // channel it leaves their powers as they are (t 1 + 0 is t, and a power
-    // is never -0), and is left out.
-    V span[4], low[4];
+    // The ranges per channel. The input range is taken after the pixels are
+    // turned into channels, so that channels whose range is +0 .. 1 (alpha,
+    // mostly) are left without its division (see Ramp::unit). Where the
+    // output range is 0 .. 1 on every powered channel it leaves their powers
+    // as they are (t 1 + 0 is t, and a power is never -0), and is left out.
+    V lo[4], hi[4], range[4], span[4], low[4];
+    lanes::mask_t<V> step[4];
+    bool unit[4];
     bool identity = true;
     for (std::size_t c = 0; c < 4; ++c) {
+      lo[c] = lanes::splat<V>(k4.lo[c]);
+      hi[c] = lanes::splat<V>(k4.hi[c]);
+      range[c] = lanes::splat<V>(k4.range[c]);
+      for (std::size_t i = 0; i < L; ++i) step[c][i] = k4.step[c];
+      unit[c] = R == Ramp::unit || (std::bit_cast<std::uint32_t>(k4.lo[c]) == 0 && k4.range[c] == 1.0f);
       span[c] = lanes::splat<V>(k4.out_span[c]);
       low[c] = lanes::splat<V>(k4.out_low[c]);
     }
@@ -163,14 +190,20 @@ OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t 
         for (std::size_t i = 0; i < steps; ++i) {
           V c[4];
 #pragma GCC unroll 4
-          for (std::size_t j = 0; j < 4; ++j) c[j] = levels_ramp<R>(lanes::load<V>(src + 4 * Block * i + j * L), k);
+          for (std::size_t j = 0; j < 4; ++j) c[j] = lanes::load<V>(src + 4 * Block * i + j * L);
           lanes::transpose4(c[0], c[1], c[2], c[3]);
 #pragma GCC unroll 4
-          for (std::size_t j = 0; j < Pows; ++j) lanes::pow_reduce(c[pow_channels[j]], buffer[i].pow[j]);
+          for (std::size_t ch = 0; ch < 4; ++ch)
+            if (!unit[ch]) c[ch] = levels_ratio<R>(c[ch], lo[ch], hi[ch], range[ch], step[ch]);
+#pragma GCC unroll 4
+          for (std::size_t j = 0; j < Pows; ++j) {
+            const unsigned ch = pow_channels[j];
+            lanes::pow_reduce(lanes::clamp01_positive(c[ch]), buffer[i].pow[j]);
+          }
 #pragma GCC unroll 4
           for (std::size_t j = 0; j < 4 - Pows; ++j) {
             const unsigned ch = kept_channels[j];
-            buffer[i].kept[j] = c[ch] * span[ch] + low[ch];
+            buffer[i].kept[j] = lanes::clamp01(c[ch]) * span[ch] + low[ch];
           }
         }
         for (std::size_t i = 0; i < steps; ++i) {
@@ -217,7 +250,7 @@ OLV_LANES_INLINE void levels_row_grey(const float* in, float* out, std::size_t w
                            bool stream) __attribute__((always_inline)) {
         lanes::PowReduced<V> buffer[Steps][1];
         for (std::size_t i = 0; i < steps; ++i)
-          lanes::pow_reduce(levels_ramp<R>(lanes::load<V>(src + i * L), k), buffer[i][0]);
+          lanes::pow_reduce(levels_power_ramp<R>(lanes::load<V>(src + i * L), k), buffer[i][0]);
         for (std::size_t i = 0; i < steps; ++i) {
           V t[1];
           lanes::pow_finish<W>(buffer[i], tables, t);

@@ -136,6 +136,62 @@ TEST(AtomicLevels, UnitInputRangeKeepsTheFormulasBits) {
   });
 }
 
+// Colour kernels take each channel with its own settings: every channel of a
+// colour cook has the bits of a grey cook of that channel's values with that
+// channel's settings, for channels of every kind side by side (a ramp, a
+// unit range, an empty range, a low end of -0, an inverted range; with and
+// without a power) and inputs at the edges (±0, subnormals, ±inf, NaN).
+TEST(AtomicLevels, ColourChannelsAreGreyCooksOfTheirOwn) {
+  struct Channel {
+    float low, high, mid, out_low, out_high;
+  };
+  static constexpr Channel kinds[] = {
+      {0.1f, 0.9f, 0.3f, 0.0f, 1.0f},   {0.0f, 1.0f, 0.7f, 0.0f, 1.0f},  {0.5f, 0.5f, 0.4f, 0.2f, 0.8f},
+      {0.0f, 1.0f, 0.5f, -0.0f, 1.0f},  {0.8f, 0.2f, 0.5f, 1.0f, 0.0f},  {-0.0f, 1.0f, 0.6f, 0.0f, 1.0f},
+      {0.25f, 0.75f, 0.5f, -0.0f, 1.0f}, {-0.0f, 1.0f, 0.5f, -0.0f, 1.0f}};
+  constexpr std::size_t kinds_n = std::size(kinds);
+  std::vector<float> in = {0.0f, -0.0f, 0x1p-149f, -0x1p-149f, 0x1p-126f, 0.1f, 0.2f, 0.25f, 0.5f, 0.75f, 0.8f,
+                           0.9f, 1.0f, 1.5f, -0.5f, std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), kNaN};
+  for (int i = 0; in.size() < 67; ++i) in.push_back(static_cast<float>(i) / 45.0f - 0.1f);
+  const std::uint32_t n = static_cast<std::uint32_t>(in.size());
+  std::vector<Rgba> px;
+  for (std::uint32_t i = 0; i < n; ++i) px.push_back({in[i], in[(i + 5) % n], in[(i + 11) % n], in[(i + 23) % n]});
+  const Image colour = color_image(n, 1, px);
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for_each_lane_width([&] {
+    for (std::size_t first = 0; first < kinds_n; ++first) {
+      for (const std::size_t stride : {1u, 2u, 3u}) {
+        LevelsParams p;
+        Channel pick[4];
+        for (std::size_t c = 0; c < 4; ++c) {
+          pick[c] = kinds[(first + stride * c) % kinds_n];
+          p.in_low[c] = pick[c].low;
+          p.in_high[c] = pick[c].high;
+          p.in_mid[c] = pick[c].mid;
+          p.out_low[c] = pick[c].out_low;
+          p.out_high[c] = pick[c].out_high;
+        }
+        const Image got = levels_image(colour, p);
+        for (std::size_t c = 0; c < 4; ++c) {
+          std::vector<float> values(n);
+          for (std::uint32_t i = 0; i < n; ++i) values[i] = px[i][c];
+          LevelsParams g;
+          g.in_low = Rgba{pick[c].low, 0, 0, 0};
+          g.in_high = Rgba{pick[c].high, 1, 1, 1};
+          g.in_mid = Rgba{pick[c].mid, 0.5f, 0.5f, 0.5f};
+          g.out_low = Rgba{pick[c].out_low, 0, 0, 0};
+          g.out_high = Rgba{pick[c].out_high, 1, 1, 1};
+          const Image want = levels_image(grey_image(n, 1, values), g);
+          for (std::uint32_t i = 0; i < n; ++i)
+            ASSERT_EQ(bits(got.pixel_rgba(i)[c]), bits(want.pixels()[i]))
+                << "v " << values[i] << " channel " << c << " kinds from " << first << " by " << stride;
+        }
+      }
+    }
+  });
+}
+
 // The midtone power: within one unit in the last place of the exactly
 // rounded t^e (and of std::pow), from 0 to 1 and down to results that
 // underflow, on grey and colour images at both vector widths.
