@@ -67,6 +67,12 @@ bool wide_lanes() noexcept;
 bool widest_lanes() noexcept;
 void set_lane_width_limit(std::size_t lanes) noexcept;
 
+// Asks for the cache line `bytes` past p. That may lie past the end of p's
+// array (a prefetch never faults), so the address is formed as an integer.
+OLV_LANES_INLINE void prefetch_past(const float* p, std::size_t bytes) {
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + bytes));
+}
+
 template <class V>
 OLV_LANES_INLINE V load(const float* p) {
   V v;

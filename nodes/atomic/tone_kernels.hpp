@@ -111,6 +111,11 @@ inline constexpr auto mask_channels = [] {
 // integers (together an eighth faster than one loop). The way of the power
 // (lanes::PowWay) is chosen once a row.
 inline constexpr std::size_t kLevelsRun = 64;
+// On many threads the processor's own prefetching falls behind the colour
+// loops' reads of their input; they ask for the lines this many floats (2
+// KiB) ahead themselves (4 % faster on four threads, where every core reads
+// its rows at once).
+inline constexpr std::size_t kLevelsAhead = 512;
 
 // Drives run(src, dst, steps, streamed) over a row from pixel x on: whole
 // runs, then the whole steps left, then the last pixels through a whole step
@@ -191,6 +196,8 @@ OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t 
           V c[4];
 #pragma GCC unroll 4
           for (std::size_t j = 0; j < 4; ++j) c[j] = lanes::load<V>(src + 4 * Block * i + j * L);
+          for (std::size_t j = 0; j < 4 * Block; j += 16)
+            lanes::prefetch_past(src + 4 * Block * i + j, kLevelsAhead * sizeof(float));
           lanes::transpose4(c[0], c[1], c[2], c[3]);
 #pragma GCC unroll 4
           for (std::size_t ch = 0; ch < 4; ++ch)
