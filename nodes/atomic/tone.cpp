@@ -1,7 +1,6 @@
 #include "nodes/atomic/tone.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <memory>
 #include <span>
@@ -51,9 +50,8 @@ Image levels_image(const Image& input, const LevelsParams& p) {
   if (k.step[0] || k.step[1] || k.step[2] || k.step[3]) {
     ramp = Ramp::step;
   } else {
-    // The bits of +0, not -0 (see levels_ramp).
     bool unit = true;
-    for (unsigned c = 0; c < 4; ++c) unit = unit && std::bit_cast<std::uint32_t>(k.lo[c]) == 0 && k.range[c] == 1.0f;
+    for (unsigned c = 0; c < 4; ++c) unit = unit && tone_detail::unit_range(k, c);
     if (unit) ramp = Ramp::unit;
   }
   const unsigned which = grey ? (pows > 0 ? 1u : 0u) : pows;

@@ -57,6 +57,11 @@ OLV_LANES_INLINE LevelsLanes<V> widen(const LevelsLanes<v4f>& k) {
 // ramp.)
 enum class Ramp { general, step, unit };
 
+// Whether channel c's input range is +0 .. 1 (the bits of +0, not -0).
+inline bool unit_range(const LevelsLanes<v4f>& k, std::size_t c) {
+  return std::bit_cast<std::uint32_t>(k.lo[c]) == 0 && k.range[c] == 1.0f;
+}
+
 // The input range's ratio (v - low) / range, or its step (0 or 1) where the
 // range is empty, before the clamp to 0 .. 1.
 // (The range goes by its parts: the colour kernels hold one for each
@@ -182,7 +187,7 @@ OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t 
       hi[c] = lanes::splat<V>(k4.hi[c]);
       range[c] = lanes::splat<V>(k4.range[c]);
       for (std::size_t i = 0; i < L; ++i) step[c][i] = k4.step[c];
-      unit[c] = R == Ramp::unit || (std::bit_cast<std::uint32_t>(k4.lo[c]) == 0 && k4.range[c] == 1.0f);
+      unit[c] = R == Ramp::unit || unit_range(k4, c);
       span[c] = lanes::splat<V>(k4.out_span[c]);
       low[c] = lanes::splat<V>(k4.out_low[c]);
     }
