@@ -4,8 +4,16 @@
 // writer may spell out parameters left at their defaults, which then read
 // back as set, and adds the resource folder. Numbers are not compared: colours go through the sRGB
 // transfer each way, which is not exactly invertible in floats.
+//
+// The writer sets its own order of resources (a folder's resources, then its
+// groups without graphs), so a first save may list the resources in another
+// order than the input: the input and its first save are compared without
+// that order, and the first save and a second one with it, since one save
+// settles the order.
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/sbs/package_reader.hpp"
@@ -16,7 +24,8 @@ namespace {
 
 using namespace olv;
 
-std::string shape(const PackageDocument& doc, const PackageDocument* params_from = nullptr) {
+std::string shape(const PackageDocument& doc, const PackageDocument* params_from = nullptr,
+                  bool resources_in_order = true) {
   std::string s = doc.name + "\n";
   // The folders of the other document, each of which this one must have
   // too (the writer may add the resource folder).
@@ -25,7 +34,10 @@ std::string shape(const PackageDocument& doc, const PackageDocument* params_from
                                   [&](const std::string& g) { return g == f; });
     s += "folder " + f + (kept ? "" : "(lost)") + "\n";
   }
-  for (const Resource& r : doc.resources) s += "resource " + r.path() + " " + std::to_string(r.data.size()) + "\n";
+  std::vector<std::string> resources;
+  for (const Resource& r : doc.resources) resources.push_back("resource " + r.path() + " " + std::to_string(r.data.size()) + "\n");
+  if (!resources_in_order) std::sort(resources.begin(), resources.end());
+  for (const std::string& r : resources) s += r;
   for (std::size_t gi = 0; gi < doc.graphs.size(); ++gi) {
     const Graph& g = doc.graphs[gi];
     s += "graph " + g.folder + "/" + g.name + "\n";
@@ -74,12 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SbsResourceLoader no_loader;
   auto read = read_sbs_package(fuzz::bytes_of(data, size), "fuzz.sbs", no_loader);
   if (!read) return 0;
-  auto text = write_sbs_package(read->document);
-  if (!text) return 0;  // a document the writer refuses (its own message)
-  auto again = read_sbs_package(*text, "fuzz.sbs", no_loader);
-  fuzz::check(again.has_value(), "a written package does not read back",
-              *text + "\n" + (again ? "" : again.error().message));
-  const std::string before = shape(read->document), after = shape(again->document, &read->document);
+  // Writes a read package and reads the text back, which must succeed.
+  const auto save_and_read = [&](const PackageDocument& doc) -> std::optional<PackageDocument> {
+    auto text = write_sbs_package(doc);
+    if (!text) return std::nullopt;  // a document the writer refuses (its own message)
+    auto again = read_sbs_package(*text, "fuzz.sbs", no_loader);
+    fuzz::check(again.has_value(), "a written package does not read back",
+                *text + "\n" + (again ? "" : again.error().message));
+    return std::move(again->document);
+  };
+  const auto first = save_and_read(read->document);
+  if (!first) return 0;
+  const std::string before = shape(read->document, nullptr, false), after = shape(*first, &read->document, false);
   fuzz::check(after == before, "a package reads back in another shape", before + "\n" + after);
+  const auto second = save_and_read(*first);
+  fuzz::check(second.has_value(), "a package written once is refused the second time", shape(*first));
+  const std::string settled = shape(*first), again = shape(*second, &*first);
+  fuzz::check(again == settled, "a package saved twice reads back in another shape", settled + "\n" + again);
   return 0;
 }
