@@ -167,10 +167,16 @@ __attribute__((target("avx2"))) std::int64_t box_grey_rows_avx2(const float* con
   return i;
 }
 // Whether the processor has AVX2, for the kernels above and column_run.
-const bool kAvx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}();
+// Asked on first use, not in a static initialiser of this unit: a blur may
+// run before main (from another unit's static object), when such an
+// initialiser may not have run yet.
+bool has_avx2() {
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+  }();
+  return yes;
+}
 #endif
 
 // Box filter of window 2r + 1 along K rows of L pixels of C floats, each a
@@ -223,7 +229,7 @@ void box_rows(const float* const* rows, float* const* outs, std::uint32_t L, std
       const F4 sc4 = splat4(scale);
       F4 sum4{sum[0], sum[1], sum[2], sum[3]};
 #if defined(__x86_64__)
-      if (kAvx2) i = box_grey_rows_avx2(s, out, i, hi, r, enter, scale, sum4);
+      if (has_avx2()) i = box_grey_rows_avx2(s, out, i, hi, r, enter, scale, sum4);
 #endif
       const float *s0 = s[0], *s1 = s[1], *s2 = s[2], *s3 = s[3];
       float *out0 = out[0], *out1 = out[1], *out2 = out[2], *out3 = out[3];
@@ -555,8 +561,12 @@ void column_run_plain(const ColumnRun& g) { column_run_lanes<F4>(g); }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void column_run_avx2(const ColumnRun& g) { column_run_lanes<F8>(g); }
-using ColumnRunFn = void (*)(const ColumnRun&);
-const ColumnRunFn column_run = kAvx2 ? column_run_avx2 : column_run_plain;
+void column_run(const ColumnRun& g) {
+  if (has_avx2())
+    column_run_avx2(g);
+  else
+    column_run_plain(g);
+}
 #else
 constexpr auto column_run = column_run_plain;
 #endif

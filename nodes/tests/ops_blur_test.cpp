@@ -42,6 +42,20 @@ Image box_passes(Image img, float sigma, bool wrap) {
   return img;
 }
 
+// Blurs of deviation 3 (the box passes) made by a static object, before main
+// runs: the blur's kernels must be usable by then, whatever order the
+// program's static initialisers run in.
+struct BlursBeforeMain {
+  Image grey = blur_image(noise(67, 41, false, 9), false, 3.f);
+  Image color = blur_image(noise(67, 41, true, 9), true, 5.f);
+};
+const BlursBeforeMain blurs_before_main;
+
+TEST(Blur, RunsBeforeMain) {
+  EXPECT_TRUE(same_bits(blurs_before_main.grey, blur_image(noise(67, 41, false, 9), false, 3.f)));
+  EXPECT_TRUE(same_bits(blurs_before_main.color, blur_image(noise(67, 41, true, 9), true, 5.f)));
+}
+
 TEST(Blur, BoxRadiiAndExactKernels) {
   struct Radii {
     float sigma;
