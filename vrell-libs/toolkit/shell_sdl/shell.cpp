@@ -82,18 +82,18 @@ int display_connection_lost(_XDisplay*) {
   return 0;
 }
 
-// Before SDL starts: an interrupt or termination the parent had the program
-// ignore is still a request to close (SDL hooks only signals at their
-// default disposition).
-void unignore_close_signals() {
-  for (int sig : {SIGINT, SIGTERM}) {
-    struct sigaction now {};
-    if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) ::signal(sig, SIG_DFL);
-  }
+// Whether the program was started with a signal ignored (nohup, or a shell
+// that starts a job in the background): such a signal stays ignored. Asked
+// before SDL starts, which hooks only signals at their default disposition.
+bool started_ignoring(int sig) {
+  struct sigaction now {};
+  return ::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
 }
 
-// After SDL started: a hang-up, ignored or not, goes the way of SIGTERM.
-void hang_up_closes() {
+// After SDL started: a hang-up goes the way of SIGTERM, unless the program
+// was started to ignore it.
+void hang_up_closes(bool hang_up_ignored) {
+  if (hang_up_ignored) return;
   struct sigaction term {};
   if (::sigaction(SIGTERM, nullptr, &term) != 0 || term.sa_handler == SIG_DFL || term.sa_handler == SIG_IGN) return;
   struct sigaction hup {};
@@ -1020,11 +1020,11 @@ std::expected<std::unique_ptr<Shell>, std::string> Shell::start(NativeOptions op
   SDL_SetHint("SDL_APP_NAME", app_name.c_str());
   SDL_SetHint("SDL_VIDEO_X11_WMCLASS", app_name.c_str());
   SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", app_name.c_str());
-  unignore_close_signals();
+  const bool hang_up_ignored = started_ignoring(SIGHUP);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     return std::unexpected(std::string("could not start the window system: ") + SDL_GetError());
   impl->sdl_up = true;
-  hang_up_closes();
+  hang_up_closes(hang_up_ignored);
   const std::string_view video = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   impl->server = video == "x11" ? DisplayServer::X11 : video == "wayland" ? DisplayServer::Wayland : DisplayServer::Other;
   impl->wake->event = SDL_RegisterEvents(2);

@@ -134,23 +134,34 @@ TEST(OlvenicSettings, AFifoInTheSettingsPlaceIsLeftAlone) {
   EXPECT_TRUE(fs::is_fifo(file));
 }
 
-// An interrupt and a hang-up close the window as SIGTERM does, also when
-// the program was started with them ignored; the token file goes with it.
-TEST(OlvenicSignals, InterruptAndHangUpCloseTheWindow) {
+// An interrupt and a hang-up close the window as SIGTERM does, and the token
+// file goes with it; a program started with them ignored (nohup) keeps
+// running when they come.
+TEST(OlvenicSignals, InterruptAndHangUpCloseTheWindowUnlessStartedIgnored) {
   SKIP_WITHOUT_WINDOW();
   for (int sig : {SIGINT, SIGHUP}) {
-    SCOPED_TRACE(sig);
-    // Inherited across the start of the program.
-    const auto old = std::signal(sig, SIG_IGN);
-    auto app = launch_with_home();
-    std::signal(sig, old);
-    ASSERT_NE(app, nullptr);
-    const fs::path token = app->tmpdir() / ("olvenic-control-" + std::to_string(app->port()) + ".token");
-    EXPECT_TRUE(fs::exists(token));
-    app->settle();
-    app->process().send_signal(sig);
-    EXPECT_EQ(app->wait_exit(), exited_with(0)) << app->process().err();
-    EXPECT_FALSE(fs::exists(token));
+    for (bool ignored : {false, true}) {
+      SCOPED_TRACE(std::to_string(sig) + (ignored ? " ignored" : " default"));
+      // Inherited across the start of the program.
+      const auto old = std::signal(sig, ignored ? SIG_IGN : SIG_DFL);
+      auto app = launch_with_home();
+      std::signal(sig, old);
+      ASSERT_NE(app, nullptr);
+      const fs::path token = app->tmpdir() / ("olvenic-control-" + std::to_string(app->port()) + ".token");
+      EXPECT_TRUE(fs::exists(token));
+      app->settle();
+      app->process().send_signal(sig);
+      if (ignored) {
+        // A signal the process ignores is dropped when it is sent; one that
+        // closes the window does so at the next frame, and each ping is
+        // answered in a frame of its own.
+        for (int frame = 0; frame < 3; ++frame) ASSERT_EQ(app->ok("ping"), Json("pong"));
+        EXPECT_EQ(app->terminate(), exited_with(0)) << app->process().err();
+      } else {
+        EXPECT_EQ(app->wait_exit(), exited_with(0)) << app->process().err();
+      }
+      EXPECT_FALSE(fs::exists(token));
+    }
   }
 }
 
