@@ -99,13 +99,18 @@ OlvenicApp::OlvenicApp(Session s, UiState state) : session(std::move(s)), ui_sta
 }
 
 std::unique_ptr<OlvenicApp> OlvenicApp::create(tk::CreationContext& cc, Session session) {
+  // A text that read without damage (preferences out of range are set back
+  // after reading and do not count) is complete, and holds a camera worth
+  // coming back to.
+  const auto complete = [](const StoredUiState& s) {
+    return std::all_of(s.reset.begin(), s.reset.end(), [](const std::string& why) { return why.starts_with("prefs."); });
+  };
+  // Of a "ui" key the file repeats, a damaged text gives way to a complete one.
+  if (cc.storage != nullptr)
+    cc.storage->settle_repeated("ui", [&](std::string_view text) { return complete(read_stored_ui_state(text)); });
   std::optional<std::string> stored = cc.storage != nullptr ? cc.storage->get("ui") : std::nullopt;
   StoredUiState loaded = stored ? read_stored_ui_state(*stored) : StoredUiState{};
-  // A text that read without damage (preferences out of range are set back
-  // after reading and do not count) holds a camera worth coming back to.
-  const bool camera_stored = stored && std::all_of(loaded.reset.begin(), loaded.reset.end(), [](const std::string& why) {
-    return why.starts_with("prefs.");
-  });
+  const bool camera_stored = stored && complete(loaded);
   stored.reset();
   auto app = std::make_unique<OlvenicApp>(std::move(session), std::move(loaded.state));
   // The graph comes back as it was left: the stored camera counts as the

@@ -2,7 +2,11 @@
 // through the headless app harness.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -308,6 +312,29 @@ TEST(AppFrame, TheStateIsSavedUnderUiAndReadBackWithWindowsClosed) {
   EXPECT_EQ(OlvenicApp::create(cc, Session::new_untitled())->ui_state.prefs, UiState().prefs);
   tk::CreationContext none{ctx, nullptr, ctx.repaint_handle()};
   EXPECT_EQ(OlvenicApp::create(none, Session::new_untitled())->ui_state.prefs, UiState().prefs);
+}
+
+// A damaged "ui" text before the complete one (a file edited by hand, or
+// two programs' saves mixed) gives way to it: nothing is reset.
+TEST(AppFrame, ADamagedUiTextGivesWayToTheCompleteOneGivenAgain) {
+  UiState state;
+  state.prefs.brightness = Brightness::Light;
+  AppHarness h(state);
+  tk::SettingsStore saved = tk::SettingsStore::in_memory();
+  h.app().save(saved);
+  std::string text = tk::SettingsStore::serialize({{"ui", *saved.get("ui")}});
+  text.insert(text.find('\n') + 1, "    \"ui\": \"(prefs:(brightness:lig\",\n");
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("olvenic-repeated-ui-" + std::to_string(::getpid()) + ".ron");
+  { std::ofstream(file, std::ios::binary) << text; }
+  tk::SettingsStore store = tk::SettingsStore::load(file);
+  std::filesystem::remove(file);
+  tk::Context ctx;
+  tk::CreationContext cc{ctx, &store, ctx.repaint_handle()};
+  std::unique_ptr<OlvenicApp> again = OlvenicApp::create(cc, Session::new_untitled());
+  EXPECT_EQ(again->ui_state.prefs.brightness, Brightness::Light);
+  ASSERT_EQ(store.problems().size(), 1u);
+  EXPECT_EQ(store.problems()[0], "\"ui\" at line 2: damaged; the one given again at line 3 is used");
 }
 
 TEST(ControlMethods, EveryMethodAnswersMangledParamsWithAReply) {

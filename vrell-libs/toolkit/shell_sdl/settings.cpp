@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -144,10 +147,14 @@ namespace {
 
 // Reads entries until the closing brace or the first damage; with `lost`
 // the damage is noted there and what was read stays, else it is the error.
-std::expected<SettingsEntries, std::string> parse_entries(std::string_view text, std::vector<std::string>* lost) {
+// The later texts of a repeated key go to `repeats` (when given), with the
+// lines of the key's first text and of each later one.
+std::expected<SettingsEntries, std::string> parse_entries(std::string_view text, std::vector<std::string>* lost,
+                                                          SettingsRepeats* repeats = nullptr) {
   Reader r;
   r.s = text;
   SettingsEntries out;
+  std::map<std::string, int, std::less<>> first_lines;
   const auto damaged = [&](std::unexpected<std::string> e) -> std::expected<SettingsEntries, std::string> {
     if (lost == nullptr) return e;
     const std::string& m = e.error();
@@ -171,6 +178,7 @@ std::expected<SettingsEntries, std::string> parse_entries(std::string_view text,
       ++r.i;
       break;
     }
+    const int key_line = (r.skip_space(), r.line);
     auto key = r.string();
     if (!key) return damaged(std::unexpected(key.error()));
     r.skip_space();
@@ -191,9 +199,16 @@ std::expected<SettingsEntries, std::string> parse_entries(std::string_view text,
     if (out.contains(*key)) {
       auto e = r.fail("duplicate key \"" + *key + "\"");
       if (lost == nullptr) return e;
-      // The first stays.
-      lost->push_back("\"" + *key + "\" given again at " + e.error().substr(0, e.error().find(':')));
+      // The first stays, unless its reader finds it damaged and a later one
+      // complete (`SettingsStore::settle_repeated`).
+      if (repeats != nullptr) {
+        SettingsRepeat& rep = (*repeats)[*key];
+        rep.first_line = first_lines[*key];
+        rep.later.push_back({key_line, std::move(*value), lost->size()});
+      }
+      lost->push_back("\"" + *key + "\" given again at line " + std::to_string(key_line));
     } else {
+      first_lines[*key] = key_line;
       out.emplace(std::move(*key), std::move(*value));
     }
     r.skip_space();
@@ -277,7 +292,7 @@ SettingsStore SettingsStore::load(std::filesystem::path path) {
   if (too_long)
     store.problems_.push_back("the settings file: longer than " + std::to_string(kMaxSettingsFileBytes >> 20) +
                               " MiB; only its beginning was read");
-  store.entries_ = parse_lenient(text, store.problems_);
+  store.entries_ = *parse_entries(text, &store.problems_, &store.repeats_);
   return store;
 }
 
@@ -294,6 +309,21 @@ std::optional<std::string> SettingsStore::get(std::string_view key) const {
   auto it = entries_.find(key);
   if (it == entries_.end()) return std::nullopt;
   return it->second;
+}
+
+void SettingsStore::settle_repeated(std::string_view key, const std::function<bool(std::string_view)>& complete) {
+  auto rep = repeats_.find(key);
+  if (rep == repeats_.end()) return;
+  auto entry = entries_.find(key);
+  if (entry == entries_.end() || complete(entry->second)) return;
+  for (SettingsRepeatedText& later : rep->second.later) {
+    if (!complete(later.text)) continue;
+    entry->second = std::move(later.text);
+    problems_[later.problem] = "\"" + std::string(key) + "\" at line " + std::to_string(rep->second.first_line) +
+                               ": damaged; the one given again at line " + std::to_string(later.line) + " is used";
+    break;
+  }
+  repeats_.erase(rep);
 }
 
 void SettingsStore::set(std::string_view key, std::string value) {
@@ -339,6 +369,32 @@ std::expected<std::filesystem::path, std::string> write_target(const std::filesy
   return std::unexpected(path.string() + ": too many levels of symbolic links");
 }
 
+// Sixteen hexadecimal digits of the system's random source (of the clock
+// and the address space where that cannot be read).
+std::string random_hex16() {
+  std::uint64_t v = 0;
+  const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::read(fd, &v, sizeof v) != static_cast<ssize_t>(sizeof v))
+    v = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        reinterpret_cast<std::uintptr_t>(&v);
+  if (fd >= 0) ::close(fd);
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+// Syncs the folder a file was renamed into; 0 or the error. File systems
+// that cannot sync a folder say so with EINVAL, which is no failure.
+int sync_folder_of(const std::filesystem::path& file) {
+  const std::filesystem::path parent = file.parent_path();
+  const int dir = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno;
+  int e = 0;
+  if (::fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP) e = errno;
+  ::close(dir);
+  return e;
+}
+
 }  // namespace
 
 std::expected<void, std::string> SettingsStore::flush() {
@@ -357,10 +413,12 @@ std::expected<void, std::string> SettingsStore::flush() {
   // The file keeps the permissions it had (a new one is this user's alone).
   mode_t mode = 0600;
   if (struct stat st{}; ::stat(file.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  // The temporary is this process's own ("{file}.{pid}.{16 hex}.tmp"): two
+  // programs sharing one settings file never remove each other's. A stale
+  // one of the same name (or something planted there) goes first; the new
+  // one is created exclusively, never through a link.
   std::filesystem::path tmp = file;
-  tmp += ".tmp";
-  // A stale temporary (or something planted in its place) goes first; the
-  // new one is created exclusively, never through a link.
+  tmp += "." + std::to_string(::getpid()) + "." + random_hex16() + ".tmp";
   ::unlink(tmp.c_str());
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return fail(tmp);
@@ -391,7 +449,12 @@ std::expected<void, std::string> SettingsStore::flush() {
     errno = e;
     return fail(file);
   }
+  // The new text is in place; until its folder is synced a power cut may
+  // bring the old one back.
   dirty_ = false;
+  if (const int e = sync_folder_of(file); e != 0)
+    return std::unexpected(file.string() + ": written, but its folder could not be synced (" + std::strerror(e) +
+                           "); a power cut may bring back the settings before this save");
   return {};
 }
 

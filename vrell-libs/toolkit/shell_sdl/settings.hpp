@@ -11,6 +11,7 @@
 // dotfiles folder, say) is written through to the file it names.
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,6 +26,19 @@ inline constexpr std::string_view kSettingsExtension = "ron";
 inline constexpr std::size_t kMaxSettingsFileBytes = std::size_t{16} << 20;
 
 using SettingsEntries = std::map<std::string, std::string, std::less<>>;
+
+// A later text of a key the file gives more than once: its line, the text,
+// and the place of its "given again" line among the store's problems.
+struct SettingsRepeatedText {
+  int line = 0;
+  std::string text;
+  std::size_t problem = 0;
+};
+struct SettingsRepeat {
+  int first_line = 0;
+  std::vector<SettingsRepeatedText> later;
+};
+using SettingsRepeats = std::map<std::string, SettingsRepeat, std::less<>>;
 
 class SettingsStore {
  public:
@@ -42,6 +56,13 @@ class SettingsStore {
   static SettingsStore in_memory();
 
   std::optional<std::string> get(std::string_view key) const;
+  // Of a key the file gave more than once, the first text (in file order)
+  // that `complete` accepts: when the first text is damaged and a later one
+  // complete, the later one becomes the key's text and its problem line
+  // says "\"{key}\" at line {l}: damaged; the one given again at line {m}
+  // is used". Otherwise the first stays (the problem line "\"{key}\" given
+  // again at line {m}"). Asked once per key, by the key's reader.
+  void settle_repeated(std::string_view key, const std::function<bool(std::string_view)>& complete);
   void set(std::string_view key, std::string value);
   void remove(std::string_view key);
   const std::map<std::string, std::string, std::less<>>& entries() const { return entries_; }
@@ -68,6 +89,7 @@ class SettingsStore {
   std::filesystem::path path_;
   SettingsEntries entries_;
   std::vector<std::string> problems_;
+  SettingsRepeats repeats_;
   std::optional<std::string> refused_;
   bool dirty_ = false;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
 
@@ -35,6 +36,14 @@ struct EnvGuard {
   ~EnvGuard() { old ? ::setenv(name.c_str(), old->c_str(), 1) : ::unsetenv(name.c_str()); }
 };
 
+// The temporaries left in a folder ("*.tmp").
+std::vector<std::string> temporaries_in(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".tmp") out.push_back(e.path().filename().string());
+  return out;
+}
+
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream ss;
@@ -53,7 +62,7 @@ TEST(SettingsStore, TextsRoundTripThroughTheFileWithEscapes) {
   store->set("toolkit", "");
   ASSERT_TRUE(store->flush());
   EXPECT_FALSE(store->dirty());
-  EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+  EXPECT_TRUE(temporaries_in(file.parent_path()).empty());
 
   auto again = SettingsStore::open(file);
   ASSERT_TRUE(again) << again.error();
@@ -161,7 +170,7 @@ TEST(SettingsStore, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
     EXPECT_TRUE(store.entries().empty());
     store.set("ui", "(prefs:())");
     EXPECT_TRUE(store.flush());
-    EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+    EXPECT_TRUE(temporaries_in(path.parent_path()).empty());
   }
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_TRUE(fs::is_fifo(fifo));
@@ -186,7 +195,7 @@ TEST(SettingsStore, ALinkIsWrittenThroughToItsTarget) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(SettingsStore::load(target).get("k"), "new");
   EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+  EXPECT_TRUE(temporaries_in(target.parent_path()).empty());
   // A link to nothing yet makes its target.
   fs::remove(target);
   store.set("k", "again");
@@ -223,18 +232,53 @@ TEST(SettingsStore, NoPrefsVariableSendsSettingsToTheThrowAwayFileOnly) {
   EXPECT_FALSE(fs::exists(dir.path / "home"));
 }
 
-TEST(SettingsStore, FlushReplacesAPlantedTemporaryWithoutWritingThroughIt) {
+// The temporary is the process's own: another program's, under the old
+// shared name or its own, stays as it is (also a link), and is never written.
+TEST(SettingsStore, FlushLeavesTheTemporariesOfOtherProgramsAlone) {
   TempDir dir;
   const fs::path file = dir.path / "app.ron";
   const fs::path victim = dir.path / "victim";
   std::ofstream(victim) << "keep";
   fs::create_symlink(victim, file.string() + ".tmp");
+  const fs::path theirs = file.string() + ".1." + std::string(16, 'c') + ".tmp";
+  std::ofstream(theirs) << "theirs, half written";
   auto store = SettingsStore::open(file);
   ASSERT_TRUE(store);
   store->set("k", "v");
   ASSERT_TRUE(store->flush());
   EXPECT_EQ(read_file(victim), "keep");
+  EXPECT_TRUE(fs::is_symlink(file.string() + ".tmp"));
+  EXPECT_EQ(read_file(theirs), "theirs, half written");
+  EXPECT_EQ(temporaries_in(dir.path).size(), 2u);
   EXPECT_EQ(SettingsStore::open(file)->get("k"), "v");
+}
+
+// Of a key given twice, a damaged first text gives way to a complete later
+// one; two complete ones keep the first; the store's problem says which.
+TEST(SettingsStore, ARepeatedKeyKeepsItsFirstCompleteText) {
+  TempDir dir;
+  const fs::path file = dir.path / "app.ron";
+  const auto complete = [](std::string_view t) { return t.starts_with("(") && t.ends_with(")"); };
+  struct Case {
+    const char* text;
+    const char* kept;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"{\n \"ui\": \"(bro\",\n \"k\": \"v\",\n \"ui\": \"(good)\",\n}", "(good)",
+       "\"ui\" at line 2: damaged; the one given again at line 4 is used"},
+      {"{\n \"ui\": \"(first)\",\n \"ui\": \"(second)\",\n}", "(first)", "\"ui\" given again at line 3"},
+      {"{\n \"ui\": \"(bro\",\n \"ui\": \"bad too\",\n}", "(bro", "\"ui\" given again at line 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    { std::ofstream(file, std::ios::binary) << c.text; }
+    SettingsStore store = SettingsStore::load(file);
+    store.settle_repeated("ui", complete);
+    EXPECT_EQ(store.get("ui"), c.kept);
+    ASSERT_EQ(store.problems().size(), 1u);
+    EXPECT_EQ(store.problems()[0], c.problem);
+  }
 }
 
 }  // namespace settings_test
