@@ -425,6 +425,16 @@ std::expected<Json, EngineError> handle_file_save(Session& session, const Json& 
   if (auto allowed = check_save_target(session, canonical, canonical, file_stamp_of(canonical), args->overwrite, remedy);
       !allowed)
     return fail("file.save", std::move(allowed.error()));
+  // A device, FIFO or socket is written through as a copy: the package
+  // keeps its own file (or none) and its unsaved mark, as Save a copy does,
+  // so that later saves, autosaves and the question at quitting still guard
+  // the work.
+  if (is_stream_target(canonical)) {
+    auto written = save_package_to_path(session, canonical);
+    if (!written) return std::unexpected(std::move(written.error()));
+    session.log_message("Saved a copy as " + canonical);
+    return object({{"path", Json(canonical)}, {"bytes", Json(*written)}, {"copy", Json(true)}});
+  }
   // The stamp of the file this save wrote, not of one another program put
   // in its place since.
   std::optional<FileStamp> stamp;

@@ -412,9 +412,16 @@ TEST(PackageSave, AStreamTargetGetsOneSbsTextWithItsResources) {
   ASSERT_TRUE(png);
   Session s = new_session();
   ASSERT_TRUE(import_resource_file(s, "photo.png", *png, std::nullopt, "Resources"));
+  const std::optional<std::string> own = s.package.path;
+  ASSERT_TRUE(s.package.modified);
   auto device = handle_file_save(s, args({{"path", Json("/dev/null")}}));
   ASSERT_TRUE(device) << error_text(device);
   EXPECT_EQ(*device->get("path"), Json("/dev/null"));
+  // Written through as a copy: the package keeps its own file and its
+  // unsaved mark.
+  EXPECT_EQ(*device->get("copy"), Json(true));
+  EXPECT_EQ(s.package.path, own);
+  EXPECT_TRUE(s.package.modified);
 
   // The reader is there before the save opens the FIFO, and the text fits
   // in the pipe.

@@ -67,11 +67,17 @@ void apply_save_as(OlvenicApp& app, const FileDialogPurpose::SaveAs& p, const st
     Json args = path_args(target);
     // The dialog asked before replacing a file, this package's own included.
     if (!p.copy) args.if_object()->insert_or_assign("overwrite", Json(true));
-    saved = run_document_command(app.shell, p.copy ? "file.saveCopyAs" : "file.save", args).has_value();
+    const std::optional<Json> reply = run_document_command(app.shell, p.copy ? "file.saveCopyAs" : "file.save", args);
+    saved = reply.has_value();
+    // A device, FIFO or socket took a copy: the package is not saved by it,
+    // nor is the target a package to come back to.
+    const Json* through = reply ? reply->get("copy") : nullptr;
+    const bool copied = p.copy || (through != nullptr && *through == Json(true));
     if (saved) {
-      if (!p.copy) remember_recent(app.ui_state, target);
-      toast_verb_path(app, "Saved", target);
+      if (!copied) remember_recent(app.ui_state, target);
+      toast_verb_path(app, copied && !p.copy ? "Saved a copy as" : "Saved", target);
     }
+    if (copied && !p.copy) saved = false;
   }
   if (p.cont && app.file_dialog_hooks.finish_guarded_save) app.file_dialog_hooks.finish_guarded_save(app, saved);
 }

@@ -573,13 +573,25 @@ TEST(FileActions, SaveAsAddsTheExtensionAndACopyKeepsTheRecentList) {
     EXPECT_TRUE(f.has_toast("Saved " + (tmp / c.written), false)) << c.chosen;
   }
   {
-    // A device is written through under its own name.
+    // A device is written through under its own name, as a copy: the
+    // package keeps its unsaved mark and no file, the recent list stays,
+    // and a save that was to let the program quit did not happen.
     Files f;
-    f.invoke("file.saveAs");
+    f.app().ui_state.recent = {"/r1"};
+    f.session().package.modified = true;
+    std::vector<bool> finished;
+    f.app().file_dialog_hooks.finish_guarded_save = [&](OlvenicApp&, bool saved) { finished.push_back(saved); };
+    f.ask({FileDialogPurpose::SaveAs{f.session().package.document_id, false, true}});
+    f.h.step();
     f.choose("/dev/null");
+    f.h.run(2);
     ASSERT_NE(f.last_args("file.save"), nullptr);
     EXPECT_EQ(*f.last_args("file.save")->get("path"), Json("/dev/null"));
-    EXPECT_TRUE(f.has_toast("Saved /dev/null", false));
+    EXPECT_TRUE(f.has_toast("Saved a copy as /dev/null", false));
+    EXPECT_TRUE(f.session().package.modified);
+    EXPECT_FALSE(f.session().package.path);
+    EXPECT_EQ(f.app().ui_state.recent, std::vector<std::string>{"/r1"});
+    EXPECT_EQ(finished, std::vector<bool>{false});
   }
 
   Files f;
