@@ -1,5 +1,7 @@
 #include "automation/host_files.hpp"
 
+#include "formats/files/file_read.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -232,17 +234,13 @@ std::expected<std::vector<std::uint8_t>, AutomationError> FileAccess::read(std::
     case Kind::Host:
       break;
   }
-  std::string p(path);
-  Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st {};
-  int error = 0;
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) error = errno;
-  if (error == 0) {
-    auto bytes = read_all(fd.get(), S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0);
-    if (bytes) return std::move(*bytes);
-    error = bytes.error();
-  }
-  return std::unexpected(AutomationError::io("cannot read " + p + ": " + sys_error(error)));
+  // Only a regular file (links followed), and no more of it than the
+  // bound: a device or a FIFO given for a package never has the program
+  // read without end or wait for a writer.
+  const std::string p(path);
+  auto bytes = read_regular_file(p);
+  if (!bytes) return std::unexpected(AutomationError::io("cannot read " + p + ": " + read_failure_text(p, bytes.error())));
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 std::expected<std::vector<std::uint8_t>, AutomationError> read_file_beneath(const RootHandle* read_root,

@@ -29,7 +29,7 @@ ReferenceLoader host_reference_loader() {
     fs::path path{std::string(reference)};
     if (!reference.starts_with('/') && !folder.empty()) path = fs::path(std::string(folder)) / path;
     auto bytes = read_regular_file(path);
-    if (!bytes) return std::unexpected(os_error_text(bytes.error()));
+    if (!bytes) return std::unexpected(read_failure_text(path, bytes.error()));
     return text_bytes(*bytes);
   };
 }
@@ -37,24 +37,31 @@ ReferenceLoader host_reference_loader() {
 SbsResourceLoader package_resource_loader(std::string reference, std::optional<fs::path> folder,
                                           ReferenceLoader loader) {
   return [reference = std::move(reference), folder = std::move(folder),
-          loader = std::move(loader)](std::string_view link) -> std::optional<std::vector<std::uint8_t>> {
+          loader = std::move(loader)](std::string_view link) -> std::expected<std::vector<std::uint8_t>, std::string> {
+    const auto missing = [] { return std::unexpected(std::string()); };
     std::string alias;
     if (link.starts_with(kSbsAliasPrefix)) {
       alias = std::string(link);
     } else if (reference.starts_with(kSbsAliasPrefix)) {
       auto resolved = resolve_sbs_library_reference(reference, link);
-      if (!resolved) return std::nullopt;
+      if (!resolved) return missing();
       alias = std::move(*resolved);
     }
     if (!alias.empty()) {
       auto text = load_sbs_library_package(alias);
-      if (!text) return std::nullopt;
+      if (!text) return missing();
       return text_bytes(*text);
     }
-    if (!folder || !loader || is_url_reference(link)) return std::nullopt;
+    if (!folder || !loader || is_url_reference(link)) return missing();
     auto bytes = loader(path_text(*folder), link);
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
+    if (bytes) return std::move(*bytes);
+    // A file that is there but cannot be read (a device, a FIFO, a folder,
+    // no permission) is said to be so; only one that is not there is
+    // missing.
+    std::error_code ec;
+    const fs::path at = link.starts_with('/') ? fs::path(std::string(link)) : *folder / std::string(link);
+    if (!fs::exists(at, ec)) return missing();
+    return std::unexpected(std::move(bytes.error()));
   };
 }
 

@@ -80,11 +80,11 @@ class FolderSbsLibrarySource final : public SbsLibrarySource {
     // the package's own alias, so they cannot leave the folder either.
     const std::string own(alias);
     const SbsResourceLoader loader =
-        [own](std::string_view reference) -> std::optional<std::vector<std::uint8_t>> {
+        [own](std::string_view reference) -> std::expected<std::vector<std::uint8_t>, std::string> {
       auto target = resolve_sbs_library_reference(own, reference);
-      if (!target) return std::nullopt;
+      if (!target) return std::unexpected(std::string());
       auto bytes = load_sbs_library_package(*target);
-      if (!bytes) return std::nullopt;
+      if (!bytes) return std::unexpected(std::string());
       return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
     };
     auto xml = parse_sbs_text(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));

@@ -20,6 +20,7 @@
 #include "engine/inspect.hpp"
 #include "engine/session.hpp"
 #include "formats/files/atomic_write.hpp"
+#include "formats/files/file_read.hpp"
 #include "formats/format_error.hpp"
 #include "nodes/catalogue.hpp"
 
@@ -98,13 +99,11 @@ std::expected<HeadlessBackend, std::string> open_input_with_sets(const CliArgs& 
   return std::move(*backend);
 }
 
-// A whole host file, or the system's error text.
+// A whole regular host file (up to the bound), or why not.
 std::expected<std::string, std::string> read_host_text(const std::string& path) {
-  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return std::unexpected(os_error_text(errno));
-  std::string out;
-  if (const int error = read_to_end(fd.get(), out); error != 0) return std::unexpected(os_error_text(error));
-  return out;
+  auto text = read_regular_file(path);
+  if (!text) return std::unexpected(read_failure_text(path, text.error()));
+  return std::move(*text);
 }
 
 // A package path that names no file, empty (an unset variable in a script)

@@ -56,7 +56,7 @@ std::expected<Json, EngineError> handle_graph_input_bind(Session& session, const
     resource = *name;
   } else if (const std::optional<std::string>& path = args->path) {
     auto read = read_regular_file(std::filesystem::path(*path));
-    if (!read) return fail(kInputBind, *path + ": " + os_error_text(read.error()));
+    if (!read) return fail(kInputBind, *path + ": " + read_failure_text(*path, read.error()));
     std::vector<std::uint8_t> bytes(read->begin(), read->end());
     if (auto image = decode_resource_image(bytes, false); !image)
       return std::unexpected(EngineError(FormatError::image(std::move(image.error()))));

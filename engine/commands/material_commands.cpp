@@ -88,7 +88,7 @@ std::expected<std::map<std::string, Image, std::less<>>, EngineError> read_input
     const auto input = std::ranges::find(listed, key.view(), &ImageInput::identifier);
     if (input == listed.end()) return fail(kExportMaterial, "no image input `" + key + "`");
     auto bytes = read_regular_file(std::filesystem::path(*path));
-    if (!bytes) return fail(kExportMaterial, *path + ": " + os_error_text(bytes.error()));
+    if (!bytes) return fail(kExportMaterial, *path + ": " + read_failure_text(std::filesystem::path(std::string(*path)), bytes.error()));
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     const bool srgb = input_uses_srgb(input->identifier, input->kind);
     auto image = decode_resource_image(data, !srgb);

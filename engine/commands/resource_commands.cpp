@@ -140,7 +140,7 @@ std::expected<Json, EngineError> import_resource_command(Session& session, const
   if (!path) return fail(id, "`path` is required");
   if (auto ext = check_import_extension(*path, kind); !ext) return std::unexpected(EngineError(std::move(ext.error())));
   auto read = read_regular_file(std::filesystem::path(*path));
-  if (!read) return fail(id, *path + ": " + os_error_text(read.error()));
+  if (!read) return fail(id, *path + ": " + read_failure_text(*path, read.error()));
   std::string file_name = std::filesystem::path(*path).filename().native();
   if (file_name.empty() || file_name == "." || file_name == ".." || !is_valid_utf8(file_name)) file_name = "bitmap.png";
   const std::optional<std::string>& name = read_args->name;

@@ -180,7 +180,7 @@ std::expected<Json, EngineError> handle_view_3d_load_mesh(Session& session, cons
   const std::optional<std::string>& path = args->path;
   if (!path) return fail(kLoadMesh, "`path` is required");
   auto bytes = read_regular_file(std::filesystem::path(*path));
-  if (!bytes) return fail(kLoadMesh, *path + ": " + os_error_text(bytes.error()));
+  if (!bytes) return fail(kLoadMesh, *path + ": " + read_failure_text(*path, bytes.error()));
   const std::string name = mesh_name(*path);
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
   if (auto loaded = load_preview_mesh(session, name, {data, bytes->size()}); !loaded)

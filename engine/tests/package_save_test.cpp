@@ -439,6 +439,30 @@ TEST(PackageSave, AStreamTargetGetsOneSbsTextWithItsResources) {
   EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), {}), 1) << "only the FIFO";
 }
 
+// A linked file that is there but is no regular file is said to be what it
+// is; only a file that is not there is missing.
+TEST(PackageSave, ALinkedResourceThatIsADeviceIsSaidToBeOne) {
+  TempFolder t;
+  std::filesystem::create_directories(t.path() / "textures");
+  std::filesystem::create_symlink("/dev/zero", t.path() / "textures" / "zero.png");
+  const std::string source = t.write(
+      "p.sbs",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package><identifier v=\"p\"/><content>"
+      "<graph><identifier v=\"G\"/></graph>"
+      "<resource><identifier v=\"zero\"/><type v=\"bitmap\"/><format v=\"png\"/>"
+      "<filepath v=\"textures/zero.png\"/><source/></resource>"
+      "<resource><identifier v=\"gone\"/><type v=\"bitmap\"/><format v=\"png\"/>"
+      "<filepath v=\"textures/gone.png\"/><source/></resource></content></package>");
+  Session s = new_session();
+  auto opened = handle_file_open(s, args({{"path", Json(source)}}));
+  ASSERT_TRUE(opened) << error_text(opened);
+  EXPECT_EQ(s.package.warnings,
+            (std::vector<std::string>{
+                "resource `zero` could not be loaded: its file `textures/zero.png` could not be read: a device, not "
+                "a regular file",
+                "resource `gone` could not be loaded: its file `textures/gone.png` was not found next to the package"}));
+}
+
 // A save that is refused says why in a save's words, never as if the
 // package could not be read.
 TEST(PackageSave, ARefusedSaveSpeaksAsASave) {

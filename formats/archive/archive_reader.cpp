@@ -147,9 +147,11 @@ std::expected<PackageArchiveRead, FormatError> read_package_archive(std::span<co
     if (read.contains(name)) continue;
     const auto it = entries->find(name);
     if (it == entries->end()) return std::unexpected(FormatError::package("Missing archived package `" + name + "`"));
-    const SbsResourceLoader loader = [&entries, &name, &linked](std::string_view reference) {
+    const SbsResourceLoader loader = [&entries, &name, &linked](std::string_view reference)
+        -> std::expected<std::vector<std::uint8_t>, std::string> {
       if (auto entry = resolve_archive_reference(name, reference)) linked.insert(std::move(*entry));
-      return archived_dependency_bytes(name, *entries, reference);
+      if (auto bytes = archived_dependency_bytes(name, *entries, reference)) return std::move(*bytes);
+      return std::unexpected(std::string());
     };
     auto package = reader ? reader(it->second, name, loader) : read_sbs_package(it->second, name, loader);
     if (!package) return std::unexpected(std::move(package.error()));

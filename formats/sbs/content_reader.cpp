@@ -77,8 +77,16 @@ void read_resource(SbsReadContext& context, XmlNode element, std::string_view id
       reason = "it links to `" + std::string(*ref) + "`, which is not available";
       continue;
     }
-    if (loader) bytes = loader(*ref);
-    if (!bytes) reason = "its file `" + std::string(*ref) + "` was not found next to the package";
+    std::string why;
+    if (loader) {
+      if (auto loaded = loader(*ref))
+        bytes = std::move(*loaded);
+      else
+        why = std::move(loaded.error());
+    }
+    if (!bytes)
+      reason = why.empty() ? "its file `" + std::string(*ref) + "` was not found next to the package"
+                           : "its file `" + std::string(*ref) + "` could not be read: " + why;
   }
 
   Resource r;

@@ -3,6 +3,7 @@
 // source text, the merged warnings and the tables filled before the graphs
 // are read.
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -51,8 +52,10 @@ inline constexpr std::size_t kMaxListedWarnings = 600;
 std::vector<std::string> render_sbs_warnings(const SbsWarnings& warnings);
 
 // Fetches the bytes of a file a document refers to (a resource's linked file,
-// possibly an "sbs://" reference), or nothing.
-using SbsResourceLoader = std::function<std::optional<std::vector<std::uint8_t>>(std::string_view reference)>;
+// possibly an "sbs://" reference): the bytes, or why not, "" when there is
+// no such file (else the reason, such as "a device, not a regular file").
+using SbsResourceLoader =
+    std::function<std::expected<std::vector<std::uint8_t>, std::string>(std::string_view reference)>;
 
 // Most bytes the embedded resources of one package may unpack to together.
 inline constexpr std::uint64_t kMaxEmbeddedPackageBytes = 1073741824;

@@ -168,8 +168,8 @@ TEST(AdjacentResources, ASavedPackageReadsBackWithItsResources) {
   ASSERT_TRUE(files) << files.error().message;
   ASSERT_TRUE(write_adjacent_resources(dir / "scene.sbs", *files));
 
-  const SbsResourceLoader beside = [&](std::string_view link) -> std::optional<std::vector<std::uint8_t>> {
-    if (!fs::is_regular_file(dir / link)) return std::nullopt;
+  const SbsResourceLoader beside = [&](std::string_view link) -> std::expected<std::vector<std::uint8_t>, std::string> {
+    if (!fs::is_regular_file(dir / link)) return std::unexpected(std::string());
     return bytes_of(contents(dir / link));
   };
   const auto read = read_sbs_package(contents(dir / "scene.sbs"), "scene.sbs", beside);

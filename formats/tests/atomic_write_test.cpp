@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "core/file_descriptor.hpp"
 #include "formats/files/atomic_write.hpp"
+#include "formats/files/file_read.hpp"
 #include "formats/tests/zip_fixture.hpp"
 
 namespace olv {
@@ -162,4 +164,48 @@ TEST(AtomicWriteLeftovers, TemporariesOfEndedWritersGo) {
 }
 
 }  // namespace atomic_write_test
+}  // namespace olv
+
+namespace olv {
+namespace {
+
+// A whole regular file, up to the bound; anything else is refused as what
+// it is, before a byte is read.
+TEST(ReadRegularFile, ReadsUpToItsBoundAndRefusesWhatIsNoRegularFile) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("olvenic-read-regular-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "folder");
+  { std::ofstream(dir / "ten") << "0123456789"; }
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(read_regular_file(dir / "ten", 10).value_or("?"), "0123456789");
+  struct Case {
+    std::filesystem::path path;
+    std::uint64_t limit;
+    int error;
+    std::string text;
+  };
+  const Case cases[] = {
+      {dir / "ten", 9, EFBIG, "larger than 9 bytes"},
+      {dir / "ten", std::uint64_t{1} << 20, 0, ""},
+      {"/dev/zero", kMaxReadFileBytes, EINVAL, "a device, not a regular file"},
+      {dir / "pipe", kMaxReadFileBytes, EINVAL, "a FIFO, not a regular file"},
+      {dir / "folder", kMaxReadFileBytes, EISDIR, "Is a directory (os error 21)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string() + " " + std::to_string(c.limit));
+    auto read = read_regular_file(c.path, c.limit);
+    if (c.error == 0) {
+      EXPECT_TRUE(read);
+      continue;
+    }
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), c.error);
+    EXPECT_EQ(read_failure_text(c.path, read.error(), c.limit), c.text);
+  }
+  EXPECT_EQ(read_failure_text(dir / "ten", EFBIG), "larger than 1024 MiB");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
 }  // namespace olv

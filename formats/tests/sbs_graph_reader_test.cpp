@@ -133,10 +133,10 @@ TEST(SbsContentItems, ResourceIdentifiersWithSlashesKeepTheirFolder) {
 TEST(SbsContentItems, ResourceSources) {
   std::map<std::string, std::string> files{{"near.png", "NEAR"}, {"sbs://lib/x.png", "LIB"}, {"fallback.png", "FB"}};
   std::vector<std::string> asked;
-  const SbsResourceLoader loader = [&](std::string_view ref) -> std::optional<std::vector<std::uint8_t>> {
+  const SbsResourceLoader loader = [&](std::string_view ref) -> std::expected<std::vector<std::uint8_t>, std::string> {
     asked.emplace_back(ref);
     const auto it = files.find(std::string(ref));
-    if (it == files.end()) return std::nullopt;
+    if (it == files.end()) return std::unexpected(std::string());
     return std::vector<std::uint8_t>(it->second.begin(), it->second.end());
   };
   const auto ext = [](const std::string& f) { return "<externalcopy><filename v='" + f + "'/></externalcopy>"; };

@@ -359,9 +359,9 @@ PackageFiles save_loose(const PackageDocument& doc) {
 SbsPackageRead read_loose(const PackageFiles& files) {
   const auto main = files.entries.find(files.main_entry);
   if (main == files.entries.end() || !main->second.bytes) return {};
-  const SbsResourceLoader beside = [&](std::string_view link) -> std::optional<std::vector<std::uint8_t>> {
+  const SbsResourceLoader beside = [&](std::string_view link) -> std::expected<std::vector<std::uint8_t>, std::string> {
     const auto it = files.entries.find(link);
-    if (it == files.entries.end() || !it->second.bytes) return std::nullopt;
+    if (it == files.entries.end() || !it->second.bytes) return std::unexpected(std::string());
     return *it->second.bytes;
   };
   auto r = read_sbs_package(std::string_view(reinterpret_cast<const char*>(main->second.bytes->data()),
@@ -507,7 +507,7 @@ TEST(SbsSaveRoundTrip, AResourceKeepsItsTypeThroughASave) {
                c.format + "'/><filepath v=''/><source><externalcopy><filename v='" + c.file +
                "'/></externalcopy></source></resource>";
   const std::string file = "<package><identifier v='p'/><content>" + content + "</content></package>";
-  const SbsResourceLoader beside = [](std::string_view link) -> std::optional<std::vector<std::uint8_t>> {
+  const SbsResourceLoader beside = [](std::string_view link) -> std::expected<std::vector<std::uint8_t>, std::string> {
     return std::vector<std::uint8_t>(link.begin(), link.end());
   };
   auto opened = read_sbs_package(file, "p.sbs", beside);

@@ -530,6 +530,29 @@ TEST_F(OneShotTest, MessagesNameTheirSubjectAndTheWayOn) {
   EXPECT_EQ(no_folder.err, "olvenic-cli: I/O: cannot create file/maps: Not a directory (os error 20)\n");
 }
 
+// What is read must be a regular file (links followed): a device, a FIFO or
+// a folder given for a package or a script is refused at once in one line,
+// never read without end or waited on for a writer.
+TEST_F(OneShotTest, InputsThatAreNoRegularFilesAreRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.sbs").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.sbs");
+  std::filesystem::create_directory(dir.path() / "folder.sbs");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"info", "/dev/zero"}, "I/O: cannot read /dev/zero: a device, not a regular file"},
+      {{"info", "zero.sbs"}, "I/O: cannot read zero.sbs: a device, not a regular file"},
+      {{"info", "pipe.sbs"}, "I/O: cannot read pipe.sbs: a FIFO, not a regular file"},
+      {{"info", "folder.sbs"}, "I/O: cannot read folder.sbs: Is a directory (os error 21)"},
+      {{"run", "/dev/zero", "edit.selectAll"}, "I/O: cannot read /dev/zero: a device, not a regular file"},
+      {{"batch", "/dev/zero"}, "cannot read /dev/zero: a device, not a regular file"},
+      {{"batch", "pipe.sbs"}, "cannot read pipe.sbs: a FIFO, not a regular file"},
+  };
+  for (const auto& [args, error] : cases) {
+    Ran r = program(args);
+    EXPECT_EQ(r.status, 1) << error;
+    EXPECT_EQ(r.err, "olvenic-cli: " + error + "\n");
+  }
+}
+
 // The usage's example runs on a fresh machine: the sample has the input.
 TEST_F(OneShotTest, TheUsageExampleRuns) {
   Ran plain = program({"cook", "sample"});
