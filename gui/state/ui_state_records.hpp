@@ -3,6 +3,7 @@
 // settings-store text (core/settings_record.hpp) and the JSON view
 // (core/json_record.hpp), both ways.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -106,6 +107,35 @@ struct ViewF32Codec {
   static void write(W& w, float v) {
     w.f32(v);
   }
+};
+// A float that must lie in the 32-bit range: a number beyond it (1e39) is
+// refused in both forms ("invalid value: ..., expected a number within the
+// range of a 32-bit float") instead of kept, and saved, as infinity.
+struct FiniteF32Codec {
+  static constexpr std::string_view expected = "a number within the range of a 32-bit float";
+  static JsonStatus read(JsonIn in, float& out) {
+    // Null stands for a value that was not finite when written: the default stays.
+    if (in.is_null()) return {};
+    float v = 0;
+    if (auto st = JsonCodec<float>::read(in, v); !st) return st;
+    if (!std::isfinite(v)) return std::unexpected(json_invalid_value(in, expected));
+    out = v;
+    return {};
+  }
+  template <class W>
+  static void write(W& w, float v) {
+    w.f32(v);
+  }
+  static SettingsStatus read_text(SettingsTextReader& r, float& out) {
+    float v = 0;
+    if (auto st = SettingsCodec<float>::read(r, v); !st) return st;
+    if (!std::isfinite(v))
+      return r.error(std::string("invalid value: ") + (std::isnan(v) ? "NaN" : v > 0 ? "inf" : "-inf") + ", expected " +
+                     std::string(expected));
+    out = v;
+    return {};
+  }
+  static void write_text(SettingsTextWriter& w, float v) { w.f32(v); }
 };
 struct ViewF32PairCodec {
   static JsonStatus read(JsonIn in, std::array<float, 2>& out);
@@ -364,7 +394,7 @@ struct JsonRecord<gui::MaterialExportSettings> {
       json_field("size", &R::size).defaulted(),
       json_field("textureDepth", &R::texture_depth).defaulted(),
       json_field("normalOrientation", &R::normal_orientation).defaulted(),
-      json_field<gui::ViewF32Codec>("displacementScale", &R::displacement_scale).defaulted(),
+      json_field<gui::FiniteF32Codec>("displacementScale", &R::displacement_scale).defaulted(),
       json_field("includePreview", &R::include_preview).defaulted(),
       json_field("controls", &R::controls).defaulted(),
   };

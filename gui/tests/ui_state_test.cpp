@@ -616,6 +616,10 @@ TEST(UiStateView, UiSetPatches) {
        "invalid UI state: unknown variant `16`, expected one of `automatic`, `eight`, `sixteen`"},
       {"{\"export\": {\"material\": {\"displacementScale\": 2}}}", nullptr,
        [](const UiState& s) { EXPECT_EQ(s.export_settings.material.displacement_scale, 2.0f); }},
+      // Beyond the range of its float: refused, not kept as infinity.
+      {"{\"export\": {\"material\": {\"displacementScale\": 1e39}}}",
+       "invalid UI state: invalid value: floating point `1000000000000000000000000000000000000000.0`, expected a number "
+       "within the range of a 32-bit float"},
       {"{\"export\": 0}", "invalid UI state: invalid type: integer `0`, expected struct ExportSettings"},
       {"{\"export\": [\"/dest\"]}", nullptr,
        [](const UiState& s) {
