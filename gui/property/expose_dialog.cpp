@@ -61,6 +61,7 @@ void default_row(tk::Ui& ui, ExposedParameter& p) {
       s.min = p.min;
       s.max = p.max;
       s.step = p.step && std::isfinite(*p.step) && *p.step > 0.f ? static_cast<double>(*p.step) : 0.01;
+      if (shows_as_count(&p, *f)) s.decimals = 0;
       s.width = slider_width(ui);
       set_accessible_label(ui.ctx(), s.show(ui), AccessRole::Slider, "Default");
       return;

@@ -1457,3 +1457,45 @@ TEST(AboutWindow, NameVersionLinksAndLicence) {
 
 }  // namespace dialog_windows_test
 }  // namespace olv::gui
+
+namespace olv::gui {
+namespace dialog_windows_test {
+
+// The default's slider shows a count's whole values as Properties does:
+// "6", not "6.00"; a value that steps by fractions keeps its decimals.
+TEST(DialogWindows, TheExposeDefaultShowsWholeCountsWithoutDecimals) {
+  struct Case {
+    Value value;
+    std::optional<float> step;
+    const char* shown;
+  };
+  const Case cases[] = {{Value::of_int(6), std::nullopt, "6"},
+                        {Value::of_float(6.f), 1.f, "6"},
+                        {Value::of_float(6.f), 2.f, "6"},
+                        {Value::of_float(6.f), std::nullopt, "6.00"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Fixture f;
+    f.step();
+    ExposeDialog d;
+    d.document = f.app().session.package.document_id;
+    d.graph = 0;
+    d.node = 4;
+    d.parameter = "count";
+    d.proposed.id = "count";
+    d.proposed.label = "Count";
+    d.proposed.default_value = c.value;
+    d.proposed.step = c.step;
+    d.proposed.editor = ParameterEditor::Slider;
+    d.proposed.min = 0.f;
+    d.proposed.max = 10.f;
+    f.app().shell.expose_dialog = d;
+    f.step(3);
+    const tk::AccessNode* shown = f.node(tk::AccessRole::Slider, "Default");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->value, c.shown);
+  }
+}
+
+}  // namespace dialog_windows_test
+}  // namespace olv::gui

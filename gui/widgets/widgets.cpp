@@ -209,6 +209,12 @@ double snap_to_step(double v, const ExposedParameter* param) {
   return std::isfinite(snapped) ? snapped : v;
 }
 
+bool shows_as_count(const ExposedParameter* param, float v) {
+  const bool whole_steps = param != nullptr && param->step && std::isfinite(*param->step) && *param->step >= 1.0f &&
+                           std::floor(*param->step) == *param->step;
+  return whole_steps && std::isfinite(v) && std::floor(v) == v;
+}
+
 tk::Response drag_value_row(tk::Ui& ui, std::string_view label, float& value, unsigned decimals, float min, float max,
                             const ExposedParameter* param) {
   return drag_value_row(ui, label, value, decimals, min, max, param, ValueFieldForm{});
@@ -216,12 +222,8 @@ tk::Response drag_value_row(tk::Ui& ui, std::string_view label, float& value, un
 
 tk::Response drag_value_row(tk::Ui& ui, std::string_view label, float& value, unsigned decimals, float min, float max,
                             const ExposedParameter* param, ValueFieldForm form) {
-  // A float that steps by whole numbers is a count: its whole values show
-  // without decimals ("6", not "6.000").
-  const bool whole_steps = param != nullptr && param->step && std::isfinite(*param->step) && *param->step >= 1.0f &&
-                           std::floor(*param->step) == *param->step;
   const auto show = [&](float v) {
-    const unsigned d = whole_steps && std::isfinite(v) && std::floor(v) == v ? 0u : decimals;
+    const unsigned d = shows_as_count(param, v) ? 0u : decimals;
     return form.show ? form.show(v, d) : format_fixed(v, d);
   };
   tk::Context& ctx = ui.ctx();

@@ -75,6 +75,10 @@ void set_accessible_label(vrell::tk::Context& ctx, const vrell::tk::Response& re
 // track's response, changed when this call stored a different value.
 vrell::tk::Response drag_value_row(vrell::tk::Ui& ui, std::string_view label, float& value, unsigned decimals,
                                    float min, float max, const ExposedParameter* param);
+// A float that steps by whole numbers (the definition's step) is a count:
+// true when `v` is one of its whole values, which show without decimals
+// ("6", not "6.000") wherever the value is shown.
+bool shows_as_count(const ExposedParameter* param, float v);
 
 // How a row's value field writes the value and reads what is typed, for a
 // row whose field shows something other than the value itself (the pixel
