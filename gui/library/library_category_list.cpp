@@ -204,8 +204,8 @@ tk::Response library_category_row(UiState& state, tk::Ui& ui, std::string_view t
 
 namespace library_category_detail {
 
-// Only sub-categories that hold entries are rows: an empty one would be a
-// dead end under a category that lists nothing of it.
+// Only categories and sub-categories that hold entries are rows: an empty
+// one would be a dead end that lists nothing.
 std::size_t filled_subcategories(const LibraryCategoryCounts& counts, std::size_t k) {
   return static_cast<std::size_t>(std::ranges::count_if(counts.sub[k], [](std::uint32_t n) { return n > 0; }));
 }
@@ -225,6 +225,8 @@ void for_each_category_row(const UiState& state, const LibraryCategoryCounts& co
       static_cast<std::uint32_t>(state.library_favorites.size()));
   for (std::size_t k = 0; k < fixed.size(); ++k) {
     const LibraryCategory& c = fixed[k];
+    // A category without entries is no row, as an empty sub-category is not.
+    if (counts.top[k] == 0) continue;
     const CategoryExpand expand = filled_subcategories(counts, k) == 0 ? CategoryExpand::Leaf
                                   : is_expanded(state, c.name)        ? CategoryExpand::Expanded
                                                                       : CategoryExpand::Collapsed;

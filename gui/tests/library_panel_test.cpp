@@ -145,7 +145,8 @@ struct ColumnHost {
       library_category_list(state, ui, counts);
     });
   }
-  // Row `index` (0 Favorites, 6 Filters) sits at 21 points per row.
+  // Row `index` (0 Favorites, 1 Filters: empty categories are no rows)
+  // sits at 21 points per row.
   static tk::Vec2 at(int index, float x) { return {x, static_cast<float>(index) * 21.f + 10.f}; }
 };
 
@@ -154,36 +155,35 @@ TEST(LibraryCategories, ArrowOpensWithoutSelectingTextSelectsThenCloses) {
   c.state.library_category = "Graph items";
   c.frame();
   // Arrow of the unselected "Filters": opened, selection unchanged.
-  c.frame(script::click(ColumnHost::at(6, 11.f)));
+  c.frame(script::click(ColumnHost::at(1, 11.f)));
   EXPECT_TRUE(c.state.library_expanded.contains("Filters"));
   EXPECT_EQ(c.state.library_category, "Graph items");
   // Its text while open and unselected: only selects.
-  c.frame(script::click(ColumnHost::at(6, 80.f)));
+  c.frame(script::click(ColumnHost::at(1, 80.f)));
   EXPECT_TRUE(c.state.library_expanded.contains("Filters"));
   EXPECT_EQ(c.state.library_category, "Filters");
   // Its text while open and selected: closes, stays selected.
-  c.frame(script::click(ColumnHost::at(6, 80.f)));
+  c.frame(script::click(ColumnHost::at(1, 80.f)));
   EXPECT_FALSE(c.state.library_expanded.contains("Filters"));
   EXPECT_EQ(c.state.library_category, "Filters");
 
-  // The unknown top-level category is one arrowless row after the 14.
+  // The unknown top-level category is one arrowless row after the fixed ones.
   c.frame();
   const auto& tree = c.h.access();
   std::vector<std::string> rows;
   for (const auto& node : tree.nodes)
     if (node.role == tk::AccessRole::TreeItem) rows.push_back(node.label);
-  ASSERT_EQ(rows.size(), 16u);
-  EXPECT_EQ(rows.front(), "Favorites");
-  EXPECT_EQ(rows.back(), "Zeta");
-  c.frame(script::click(ColumnHost::at(15, 80.f)));
+  EXPECT_EQ(rows, (std::vector<std::string>{"Favorites", "Filters", "Zeta"}));
+  c.frame(script::click(ColumnHost::at(2, 80.f)));
   EXPECT_EQ(c.state.library_category, "Zeta");
   EXPECT_TRUE(c.state.library_expanded.empty());  // a leaf never opens
 }
 
-// An opened category lists only the sub-categories that hold entries; one
-// whose sub-categories are all empty ("Values" with only a constant of its
-// own) is a leaf.
-TEST(LibraryCategories, EmptySubCategoriesAreNotListed) {
+// Only categories and sub-categories that hold entries are listed (an empty
+// "Values" is no row, as an empty sub-category is not); a category whose
+// sub-categories are all empty ("Values" with only a constant of its own)
+// is a leaf.
+TEST(LibraryCategories, EmptyCategoriesAreNotListed) {
   ColumnHost c;
   c.counts = count_library_categories(std::vector<LibraryEntry>{
       entry("a", "A", "Filters/Blurs", Kind{Kind::Node{"blur"}}), entry("v", "V", "Values", Kind{Kind::Node{"x"}})});
@@ -192,12 +192,9 @@ TEST(LibraryCategories, EmptySubCategoriesAreNotListed) {
   std::vector<std::string> rows;
   for (const auto& node : c.h.access().nodes)
     if (node.role == tk::AccessRole::TreeItem) rows.push_back(node.label);
-  ASSERT_EQ(rows.size(), 16u);
-  EXPECT_EQ(rows[7], "Blurs");
-  EXPECT_EQ(rows[8], "Material filters");
-  EXPECT_EQ(rows.back(), "Values");
+  EXPECT_EQ(rows, (std::vector<std::string>{"Favorites", "Filters", "Blurs", "Values"}));
   // No arrow before "Values": a click anywhere on it only selects.
-  c.frame(script::click(ColumnHost::at(15, 11.f)));
+  c.frame(script::click(ColumnHost::at(3, 11.f)));
   EXPECT_EQ(c.state.library_category, "Values");
   EXPECT_TRUE(c.state.library_expanded.contains("Values"));
 }
@@ -574,6 +571,16 @@ std::vector<LibraryEntry> sample() {
   };
 }
 
+// The sample with an entry in every fixed category (listed after it by
+// label), so that every category is a row.
+std::vector<LibraryEntry> sample_in_every_category() {
+  std::vector<LibraryEntry> all = sample();
+  for (const LibraryCategory& c : library_categories())
+    all.push_back(entry("cat:" + std::string(c.name), "zz " + std::string(c.name), std::string(c.name),
+                        Kind{Kind::Node{"blur"}}));
+  return all;
+}
+
 TEST(LibraryPanel, SearchCategoriesAndSwitchesShapeTheListing) {
   PanelHost p(sample());
   p.frame();
@@ -620,7 +627,7 @@ TEST(LibraryPanel, ANarrowPanelStacksTheCategoriesAboveTheEntries) {
     bool stacked;
   };
   for (const Case c : {Case{144.f, true}, Case{100.f, true}, Case{212.f, false}, Case{600.f, false}}) {
-    PanelHost p(sample(), c.width);
+    PanelHost p(sample_in_every_category(), c.width);
     p.frame();
     const tk::AccessNode* favorites = p.node("Favorites", tk::AccessRole::TreeItem);
     const tk::AccessNode* first = p.node("Add", tk::AccessRole::Button);  // first by label
@@ -642,7 +649,7 @@ TEST(LibraryPanel, ANarrowPanelStacksTheCategoriesAboveTheEntries) {
 // inside its row, which grows for it, and the rows do not overlap; the
 // accessibility name and the hover text carry the whole name.
 TEST(LibraryPanel, InANarrowPanelCategoryNamesWrapInsideTheirRows) {
-  PanelHost p(sample(), 144.f);
+  PanelHost p(sample_in_every_category(), 144.f);
   p.state.library_expanded.insert("Filters");
   p.frame();
   p.frame();
@@ -677,7 +684,7 @@ TEST(LibraryPanel, InANarrowPanelCategoryNamesWrapInsideTheirRows) {
   const tk::Vec2 at = mesh->rect.center();
   p.frame({tk::testing::script::move(at)});
   for (int i = 0; i < 90; ++i) p.frame();
-  EXPECT_TRUE(p.h.find_text("Mesh-based generators: 0 entries"));
+  EXPECT_TRUE(p.h.find_text("Mesh-based generators: 1 entries"));
 }
 
 TEST(LibraryPanel, UnchangedFramesReuseCountsAndListing) {
