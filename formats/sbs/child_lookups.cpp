@@ -146,11 +146,10 @@ std::int32_t parse_log2_size_component(std::string_view text) noexcept {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 4, 13));
 }
 
-std::vector<OutputPortPair> output_port_pairs(
-    const std::vector<std::pair<std::string, std::uint32_t>>& outputs) {
+std::vector<OutputPortPair> output_port_pairs(const std::vector<SbsCompOutputRecord>& outputs) {
   std::vector<OutputPortPair> pairs;
   pairs.reserve(outputs.size());
-  for (const auto& o : outputs) pairs.push_back({o.first, "output"});
+  for (const SbsCompOutputRecord& o : outputs) pairs.push_back({o.uid, "output"});
   return pairs;
 }
 

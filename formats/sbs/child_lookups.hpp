@@ -86,10 +86,13 @@ struct OutputPortPair {
   std::string port;
   bool operator==(const OutputPortPair&) const = default;
 };
-// For every (uid, output type) of a node's outputs in order: the uid and the
-// port "output".
-std::vector<OutputPortPair> output_port_pairs(
-    const std::vector<std::pair<std::string, std::uint32_t>>& outputs);
+// One `compOutput` of a read compNode.
+struct SbsCompOutputRecord {
+  std::string uid;
+  bool greyscale = false;  // its "comptype" is exactly "2"
+};
+// For every output of a node in order: the uid and the port "output".
+std::vector<OutputPortPair> output_port_pairs(const std::vector<SbsCompOutputRecord>& outputs);
 
 struct GraphOutputDefault {
   std::string identifier;

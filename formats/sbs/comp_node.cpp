@@ -105,22 +105,8 @@ std::vector<SbsOutputBridgingRecord> output_bridgings(XmlNode impl) {
   return out;
 }
 
-std::vector<OutputPortPair> all_to_output(const std::vector<SbsCompOutputRecord>& outputs) {
-  std::vector<OutputPortPair> ports;
-  ports.reserve(outputs.size());
-  for (const SbsCompOutputRecord& o : outputs) ports.push_back({o.uid, "output"});
-  return ports;
-}
-
 bool ends_with_sbs(std::string_view name) {
   return name.size() >= 4 && equals_ignore_ascii_case(name.substr(name.size() - 4), ".sbs");
-}
-
-// The comptype of the compOutput of that uid, or 1.
-std::uint32_t comptype_of(XmlNode comp_node, std::string_view uid) {
-  for (XmlNode o : xml_child_walk(comp_node, "compOutputs", "compOutput"))
-    if (xml_child_v_attr(o, "uid") == uid) return parse_comptype(xml_child_v_attr(o, "comptype"));
-  return 1;
 }
 
 struct Builder {
@@ -177,7 +163,7 @@ void read_filter(Builder& b, XmlNode impl, Float2 pos, const std::vector<SbsComp
         b.context.warnings.push("pattern graph: " + pattern.error());
     }
   for (const SbsNamePair& p : d->input_pairs) b.entry.input_names.insert_or_assign(std::string(p.first), std::string(p.second));
-  b.entry.outputs = all_to_output(outputs);
+  b.entry.outputs = output_port_pairs(outputs);
   b.entry.open_inputs = false;
 }
 
@@ -206,8 +192,12 @@ void read_instance(Builder& b, XmlNode comp_node, XmlNode impl, Float2 pos,
     GraphInstance instance;
     instance.package = *ref.dependency;
     instance.graph = ref.path;
-    for (const SbsOutputBridgingRecord& r : bridgings)
-      instance.outputs.push_back(GraphPort{r.identifier, comptype_of(comp_node, r.uid)});
+    OutputTypeMap types;
+    collect_comp_output_types(xml_child_walk(comp_node, "compOutputs", "compOutput"), types);
+    for (const SbsOutputBridgingRecord& r : bridgings) {
+      const auto type = types.find(r.uid);
+      instance.outputs.push_back(GraphPort{r.identifier, type == types.end() ? 1u : type->second});
+    }
     node->instance = std::move(instance);
   }
   for (XmlNode p : XmlChildRun(parameters, "parameter")) {
@@ -238,7 +228,7 @@ void read_input_bridge(Builder& b, XmlNode impl, Float2 pos, const ConnectableIn
   node->params.insert_or_assign("usage", Value::of_enum(input ? input->usage.index : Usage::any_index));
   if (input) node->params.insert_or_assign("default", input->default_value);
   node->base = read_sbs_parameters(xml_find_child(impl, "parameters"), b.context.warnings, b.context.source);
-  b.entry.outputs = all_to_output(outputs);
+  b.entry.outputs = output_port_pairs(outputs);
   b.entry.open_inputs = false;
 }
 
@@ -247,10 +237,10 @@ void read_output_bridge(Builder& b, XmlNode impl, Float2 pos, const GraphOutputT
   const auto found = graph_outputs.find(std::string(output));
   Node* node = b.add("output", pos);
   if (!node) return;
-  node->params.insert_or_assign(
-      "identifier", Value::of_text(found == graph_outputs.end() ? std::string("output") : found->second.identifier));
-  node->params.insert_or_assign(
-      "usage", Value::of_enum(found == graph_outputs.end() ? Usage::any_index : found->second.usage.index));
+  GraphOutputDefault shown = default_graph_output();
+  if (found != graph_outputs.end()) shown = {found->second.identifier, found->second.usage};
+  node->params.insert_or_assign("identifier", Value::of_text(std::move(shown.identifier)));
+  node->params.insert_or_assign("usage", Value::of_enum(shown.usage.index));
   // The writer labels an output by its identifier unless the node has a
   // label of its own, so a label of another text is the node's.
   if (found != graph_outputs.end() && found->second.label != found->second.identifier)

@@ -46,11 +46,6 @@ struct CompNodeEntry {
   bool open_inputs = false;
 };
 
-// One `compOutput` of a read compNode.
-struct SbsCompOutputRecord {
-  std::string uid;
-  bool greyscale = false;  // its "comptype" is exactly "2"
-};
 // One `outputBridging` of a read `compInstance`.
 struct SbsOutputBridgingRecord {
   std::string uid;

@@ -319,10 +319,4 @@ bool append_sbs_constant_value(std::string& out, const Value& value) {
   return true;
 }
 
-std::optional<std::string> write_sbs_constant_value(const Value& value) {
-  std::string out;
-  if (!append_sbs_constant_value(out, value)) return std::nullopt;
-  return out;
-}
-
 }  // namespace olv

@@ -55,7 +55,5 @@ void append_sbs_color_components(std::string& out, const Float4& linear);
 // kinds without a constant form: curve, gradient, function, patternGraph.
 // Colours are written in sRGB, alpha as it is.
 bool append_sbs_constant_value(std::string& out, const Value& value);
-// The same as a text of its own.
-std::optional<std::string> write_sbs_constant_value(const Value& value);
 
 }  // namespace olv

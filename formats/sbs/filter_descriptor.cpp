@@ -56,7 +56,9 @@ constexpr P uniform_params[] = {{"outputcolor", "color"}, {"colorswitch", "color
 constexpr P valueprocessor_params[] = {{"function", "function"}};
 constexpr P warp_inputs[] = {{"input1", "input"}, {"inputgradient", "gradient"}};
 
-constexpr std::array<SbsFilterDescriptor, 25> kTable{{
+}  // namespace
+
+constexpr std::array<SbsFilterDescriptor, 25> kSbsFilterTable{{
     {"bitmap", "bitmap", none(), bitmap_params},
     {"blend", "blend", blend_inputs, blend_params},
     {"blur", "blur", input1, intensity},
@@ -84,18 +86,14 @@ constexpr std::array<SbsFilterDescriptor, 25> kTable{{
     {"warp", "warp", warp_inputs, intensity},
 }};
 
-}  // namespace
-
-std::span<const SbsFilterDescriptor> sbs_filter_table() noexcept { return kTable; }
-
 const SbsFilterDescriptor* sbs_filter_for_node(std::string_view node_def) noexcept {
-  for (const SbsFilterDescriptor& d : kTable)
+  for (const SbsFilterDescriptor& d : kSbsFilterTable)
     if (d.node_def == node_def) return &d;
   return nullptr;
 }
 
 const SbsFilterDescriptor* sbs_filter_for_name(std::string_view filter_name) noexcept {
-  for (const SbsFilterDescriptor& d : kTable)
+  for (const SbsFilterDescriptor& d : kSbsFilterTable)
     if (d.filter_name == filter_name) return &d;
   return nullptr;
 }

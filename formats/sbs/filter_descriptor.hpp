@@ -2,6 +2,7 @@
 // How an atomic node corresponds to an SBS filter: the filter name, the node
 // definition, and the pairing of input identifiers and parameter names. One
 // static table serves both directions.
+#include <array>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -18,7 +19,7 @@ struct SbsFilterDescriptor {
 };
 
 // The 25 rows, in node definition order.
-std::span<const SbsFilterDescriptor> sbs_filter_table() noexcept;
+extern const std::array<SbsFilterDescriptor, 25> kSbsFilterTable;
 // The row of a node definition id, or null.
 const SbsFilterDescriptor* sbs_filter_for_node(std::string_view node_def) noexcept;
 // The row of an SBS filter name (exact, case-sensitive), or null.

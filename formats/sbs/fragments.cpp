@@ -55,12 +55,6 @@ void append_float_components(std::string& out, std::span<const float> components
   }
 }
 
-std::string format_float_components(std::span<const float> components) {
-  std::string out;
-  append_float_components(out, components);
-  return out;
-}
-
 bool append_sbs_parameter(std::string& out, std::string_view name, const Value& value) {
   const std::size_t mark = out.size();
   out += "<parameter><name v=\"";
@@ -72,12 +66,6 @@ bool append_sbs_parameter(std::string& out, std::string_view name, const Value& 
   }
   out += "</paramValue></parameter>";
   return true;
-}
-
-std::optional<std::string> write_sbs_parameter(std::string_view name, const Value& value) {
-  std::string out;
-  if (!append_sbs_parameter(out, name, value)) return std::nullopt;
-  return out;
 }
 
 void write_params_array_cell(std::string& out, std::uint64_t& uid_counter,

@@ -16,13 +16,11 @@ namespace olv {
 // positional notation ("1", "0.5", "0.0000001", "-0"); "0" for infinities and
 // NaN.
 void append_sbs_float(std::string& out, float v);
-// The components so written, joined by single spaces.
-std::string format_float_components(std::span<const float> components);
+// Appends the components so written, joined by single spaces.
 void append_float_components(std::string& out, std::span<const float> components);
 
 // One `parameter` element: name, `relativeTo` 0 and the value's constant in
-// `paramValue`; nothing when the value has no constant form.
-std::optional<std::string> write_sbs_parameter(std::string_view name, const Value& value);
+// `paramValue`; false (nothing appended) when the value has no constant form.
 bool append_sbs_parameter(std::string& out, std::string_view name, const Value& value);
 
 // Increases the uid counter by one, staying at the largest value.

@@ -30,24 +30,13 @@ std::vector<std::string> graph_package_references(const Graph& graph) {
   return out;
 }
 
-namespace {
-
-template <class Graphs>
-std::vector<std::string> references_of(const Graphs& graphs) {
+std::vector<std::string> collect_package_references(const CowVector<Graph>& graphs) {
   std::vector<std::string> out;
   for (const Graph& g : graphs) {
     std::vector<std::string> refs = graph_package_references(g);
     out.insert(out.end(), std::make_move_iterator(refs.begin()), std::make_move_iterator(refs.end()));
   }
   return out;
-}
-
-}  // namespace
-
-std::vector<std::string> collect_package_references(std::span<const Graph> graphs) { return references_of(graphs); }
-
-std::vector<std::string> collect_package_references(const CowVector<Graph>& graphs) {
-  return references_of(graphs);
 }
 
 }  // namespace olv

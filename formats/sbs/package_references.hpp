@@ -55,9 +55,7 @@ void for_each_instance_record(G& graph, Visit&& visit) {
 // nodes inside pattern-graph parameters); the nodes' "sbs_package" texts.
 // Duplicates are kept; empty names are left out.
 std::vector<std::string> graph_package_references(const Graph& graph);
-// The same over several graphs, one after the other.
-std::vector<std::string> collect_package_references(std::span<const Graph> graphs);
-// The same over a document's graph list.
+// The same over a document's graph list, one graph after the other.
 std::vector<std::string> collect_package_references(const CowVector<Graph>& graphs);
 
 // Steps through the function graphs held as parameter values of a run of

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "formats/sbs/child_lookups.hpp"
 #include "formats/sbs/constant.hpp"
 #include "formats/sbs/fragments.hpp"
 #include "formats/sbs/graph_reader.hpp"
@@ -73,13 +74,9 @@ void read_sbs_params_arrays(Node& node, XmlNode comp_filter) {
     for (XmlNode cell : xml_child_walk(array, "paramsArrayCells", "paramsArrayCell")) {
       if (cells++ == kMaxSbsArrayCells) break;
       ValueMap fields;
-      for (XmlNode p : xml_child_walk(cell, "parameters", "parameter")) {
-        const auto pname = xml_child_v_attr(p, "name");
-        const XmlNode value = xml_find_child(p, "paramValue");
-        if (!pname || !value) continue;
-        if (const auto k = read_first_constant_value(value))
-          fields.insert_or_assign(std::string(*pname), constant_to_value(*k));
-      }
+      XmlChildRun parameters = xml_child_walk(cell, "parameters", "parameter");
+      while (auto p = next_constant_parameter(parameters))
+        fields.insert_or_assign(std::string(p->name), std::move(p->value));
       if (curve) {
         CurvePoint pt;
         const Float2 at = pair_of(field(fields, "position")).value_or(Float2{0.0f, 0.0f});

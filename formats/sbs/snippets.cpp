@@ -110,12 +110,13 @@ class SnippetReader {
     if (frames.empty()) return;
 
     std::vector<PlacedNode> placed;
-    for (XmlNode node : is_function ? xml_child_walk(element, "paramNodes", "paramNode")
-                                    : xml_child_walk(element, "compNodes", "compNode")) {
-      if (described_ >= kMaxSnippetNodes) break;
-      const auto pos = gui_layout_position(node);
-      if (!pos) continue;
-      const auto [x, y] = *pos;
+    XmlChildRun nodes = is_function ? xml_child_walk(element, "paramNodes", "paramNode")
+                                    : xml_child_walk(element, "compNodes", "compNode");
+    while (described_ < kMaxSnippetNodes) {
+      const auto positioned = next_positioned_child(nodes);
+      if (!positioned) break;
+      const XmlNode node = positioned->element;
+      const float x = positioned->x, y = positioned->y;
       std::optional<std::size_t> best;
       for (std::size_t i = 0; i < frames.size(); ++i) {
         const Frame& f = frames[i];

@@ -110,12 +110,6 @@ std::string xml_writable_text(std::string_view text) {
   return out;
 }
 
-std::string xml_escape_attr(std::string_view text) {
-  std::string out;
-  append_xml_escape_attr(out, text);
-  return out;
-}
-
 std::optional<std::string_view> xml_element_source(std::string_view source, XmlNode element) noexcept {
   if (element.type() != pugi::node_element) return std::nullopt;
   const std::ptrdiff_t name_at = element.offset_debug();

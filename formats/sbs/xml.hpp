@@ -26,7 +26,6 @@ std::string_view xml_local_name(XmlNode node) noexcept;
 // else as it is. A byte that does not start a valid UTF-8 sequence is written
 // as U+FFFD so that the output stays readable.
 void append_xml_escape_attr(std::string& out, std::string_view text);
-std::string xml_escape_attr(std::string_view text);
 // Whether the writer keeps `text` as it is: no control character but tab
 // and line breaks, no U+FFFE or U+FFFF, valid UTF-8.
 bool xml_text_writable(std::string_view text) noexcept;

@@ -52,7 +52,7 @@ Node& add(Graph& g, std::string def, Float2 pos = {0, 0}) {
 }
 
 TEST(SbsFilterTable, TwentyFiveRowsBothWays) {
-  const auto table = sbs_filter_table();
+  const auto& table = kSbsFilterTable;
   ASSERT_EQ(table.size(), 25u);
   for (const SbsFilterDescriptor& d : table) {
     EXPECT_EQ(sbs_filter_for_node(d.node_def), &d);
@@ -303,6 +303,19 @@ TEST(SbsCompNodeReader, KindsAndPlaceholders) {
   EXPECT_EQ(n.base.sizeMode, SizeMode::Absolute);
   EXPECT_EQ(c.entry.outputs, (std::vector<OutputPortPair>{{"12", "height"}}));
 
+  // The type of an instance output: the last compOutput of its uid, "+2" read as 2.
+  const std::string repeated =
+      "<compNode><compOutputs><compOutput><uid v='12'/><comptype v='1'/></compOutput><compOutput><uid v='12'/>"
+      "<comptype v='+2'/></compOutput><compOutput><uid v='13'/><comptype v='x'/></compOutput></compOutputs>"
+      "<compImplementation><compInstance><path v='pkg:///Tile?dependency=5'/><outputBridgings><outputBridging>"
+      "<uid v='12'/><identifier v='height'/></outputBridging><outputBridging><uid v='13'/><identifier v='mask'/>"
+      "</outputBridging><outputBridging><uid v='14'/></outputBridging></outputBridgings></compInstance>"
+      "</compImplementation></compNode>";
+  c = convert(repeated, deps);
+  ASSERT_TRUE(c.graph.nodes.at(0).instance);
+  EXPECT_EQ(c.graph.nodes[0].instance->outputs,
+            (std::vector<GraphPort>{{"height", 2}, {"mask", 1}, {"output", 1}}));
+
   c = convert(instance("pkg:///Folder/Sub/Tile?dependency=6"), deps);
   n = c.graph.nodes.at(0);
   EXPECT_EQ(n.def, "missing_node");
@@ -531,7 +544,7 @@ TEST(SbsRoundTrip, EveryAtomicNodeWithInstancesPlaceholdersAndWires) {
   g.format = OutputFormat::U8;
   g.attributes.description = "all\tnodes";
   float x = 0;
-  for (const SbsFilterDescriptor& d : sbs_filter_table()) {
+  for (const SbsFilterDescriptor& d : kSbsFilterTable) {
     // Their function and pattern graphs come back with new node ids; the
     // random documents of the function tests cover them.
     if (d.node_def == "pixel_processor" || d.node_def == "value_processor" || d.node_def == "fx_map") continue;

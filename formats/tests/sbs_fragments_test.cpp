@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,25 @@ namespace sbs_fragments_test {
 std::string sbs_float(float v) {
   std::string s;
   append_sbs_float(s, v);
+  return s;
+}
+
+std::string format_float_components(std::span<const float> components) {
+  std::string s;
+  append_float_components(s, components);
+  return s;
+}
+
+// What the appending writers give as texts of their own; none when they
+// append nothing.
+std::optional<std::string> write_sbs_constant_value(const Value& value) {
+  std::string s;
+  if (!append_sbs_constant_value(s, value)) return std::nullopt;
+  return s;
+}
+std::optional<std::string> write_sbs_parameter(std::string_view name, const Value& value) {
+  std::string s;
+  if (!append_sbs_parameter(s, name, value)) return std::nullopt;
   return s;
 }
 

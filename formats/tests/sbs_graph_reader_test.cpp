@@ -619,8 +619,6 @@ TEST(SbsPackageReferences, OrderOfTheWalk) {
   EXPECT_EQ(graph_package_references(g),
             (std::vector<std::string>{"A.sbs", "C.sbs", "B.sbs", "B.sbs", "B.sbs", "B.sbs", "P.sbs"}));
   EXPECT_TRUE(graph_package_references(Graph("E")).empty());
-  const Graph both[] = {g, g};
-  EXPECT_EQ(collect_package_references(both).size(), 14u);
   PackageDocument doc;
   doc.graphs = {g, g};
   EXPECT_EQ(collect_package_references(doc.graphs).size(), 14u);

@@ -22,6 +22,12 @@ struct Doc {
   XmlNode root() const { return doc.document_element(); }
 };
 
+std::string xml_escape_attr(std::string_view text) {
+  std::string out;
+  append_xml_escape_attr(out, text);
+  return out;
+}
+
 TEST(SbsXml, EscapeAttributeTable) {
   EXPECT_EQ(xml_escape_attr("a\tb\nc\rd\"e'f&g<h>i"), "a&#9;b&#10;c&#13;d&quot;e&apos;f&amp;g&lt;h&gt;i");
   EXPECT_EQ(xml_escape_attr("x\x01y\x1Fz"), "xyz");
@@ -179,7 +185,7 @@ TEST(SbsChildLookups, PositionsCommentsAndConstants) {
 
   Doc b("<o><outputBridging/><outputBridging><identifier v='x'/></outputBridging><outputBridging><identifier v='y'/></outputBridging></o>");
   EXPECT_EQ(first_child_identifier(XmlChildRun(b.root(), "outputBridging")), "x");
-  EXPECT_EQ(output_port_pairs({{"7", 2}, {"9", 1}}),
+  EXPECT_EQ(output_port_pairs({{"7", true}, {"9", false}}),
             (std::vector<OutputPortPair>{{"7", "output"}, {"9", "output"}}));
   EXPECT_EQ(default_graph_output().identifier, "output");
   EXPECT_EQ(default_graph_output().usage.identifier(), "any");
