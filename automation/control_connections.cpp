@@ -105,10 +105,6 @@ std::expected<AuthDeadline, std::string> spawn_auth_deadline(int socket, std::ch
   return AuthDeadline(std::move(channel));
 }
 
-std::expected<AuthDeadline, std::string> spawn_rpc_auth_deadline(int socket, std::chrono::milliseconds delay) {
-  return spawn_auth_deadline(socket, delay, "olvenic-auth-deadline");
-}
-
 namespace {
 
 // Failures of accept that concern one connection only, or a signal: the

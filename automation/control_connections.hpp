@@ -82,8 +82,6 @@ class AuthDeadline {
 // the socket; the errno text when the duplicate or the thread cannot be made.
 std::expected<AuthDeadline, std::string> spawn_auth_deadline(int socket, std::chrono::milliseconds delay,
                                                              const char* thread_name);
-// The command-line server's deadline thread, "olvenic-auth-deadline".
-std::expected<AuthDeadline, std::string> spawn_rpc_auth_deadline(int socket, std::chrono::milliseconds delay);
 // Body of the deadline thread: waits until the delay has passed or the
 // sender is dropped; on time-out shuts the socket down both ways. Closes its
 // duplicate when done.

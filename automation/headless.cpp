@@ -102,11 +102,8 @@ HeadlessBackend HeadlessBackend::open_sample(FileAccess access) {
 }
 
 HeadlessBackend::HeadlessBackend(HeadlessBackend&&) noexcept = default;
-HeadlessBackend& HeadlessBackend::operator=(HeadlessBackend&&) noexcept = default;
 HeadlessBackend::~HeadlessBackend() = default;
 
-std::uint64_t HeadlessBackend::mesh_builds() const noexcept { return caches_ ? caches_->mesh_builds : 0; }
-std::uint64_t HeadlessBackend::lighting_builds() const noexcept { return caches_ ? caches_->lighting_builds : 0; }
 
 std::expected<Json, AutomationError> HeadlessBackend::run_command(std::string_view id, const Json& args) {
   if (access_.kind() != FileAccess::Kind::Host)
@@ -156,12 +153,11 @@ std::expected<Json, AutomationError> HeadlessBackend::dispatch(std::string_view 
       return std::unexpected(AutomationError::request("at most " + std::to_string(kMaxBatchSteps) + " steps per batch"));
     return run_batch(*list);
   }
-  // The file methods mirror file.open, file.save and file.importBitmap and
-  // read their parameters through those commands' records.
+  // The file methods mirror file.open, file.save and file.importBitmap.
   if (method == "package.open") {
-    const FileOpenArgs args = read_arguments<FileOpenArgs>(params).value_or(FileOpenArgs{});
-    if (!args.path) return std::unexpected(AutomationError::request("`path` is required"));
-    return open_package(*args.path);
+    const auto path = require_path(params);
+    if (!path) return std::unexpected(path.error());
+    return open_package(*path);
   }
   if (method == "package.save") {
     const FileSaveArgs args = read_arguments<FileSaveArgs>(params).value_or(FileSaveArgs{});
@@ -170,9 +166,9 @@ std::expected<Json, AutomationError> HeadlessBackend::dispatch(std::string_view 
     return written_file_json(*saved);
   }
   if (method == "bitmap.import") {
-    const ImportResourceArgs args = read_arguments<ImportResourceArgs>(params).value_or(ImportResourceArgs{});
-    if (!args.path) return std::unexpected(AutomationError::request("`path` is required"));
-    auto name = import_bitmap(*args.path, args.name ? std::optional<std::string_view>(*args.name) : std::nullopt);
+    const auto path = require_path(params);
+    if (!path) return std::unexpected(path.error());
+    auto name = import_bitmap(*path, param_str(params, "name"));
     if (!name) return std::unexpected(std::move(name.error()));
     return Json(JsonObject::from_sorted_entries({{"name", Json(std::move(*name))}}));
   }

@@ -87,7 +87,6 @@ class HeadlessBackend {
   // A backend on a new session holding the built-in atomic sample.
   static HeadlessBackend open_sample(FileAccess access);
   HeadlessBackend(HeadlessBackend&&) noexcept;
-  HeadlessBackend& operator=(HeadlessBackend&&) noexcept;
   ~HeadlessBackend();
 
   Session& session() noexcept { return *session_; }
@@ -129,11 +128,10 @@ class HeadlessBackend {
   // A whole file by the backend's access (atomic replacement).
   std::expected<void, AutomationError> write_file(std::string_view path, std::span<const std::uint8_t> bytes);
 
-  // How many times the 3D render built its preview mesh and its lighting.
-  std::uint64_t mesh_builds() const noexcept;
-  std::uint64_t lighting_builds() const noexcept;
-
  private:
+  // Reads the render caches in tests.
+  friend struct HeadlessBackendProbe;
+
   // The save itself, to the final target.
   std::expected<WrittenFile, AutomationError> write_package_file(std::string target);
   // The stamp of the file a save to `path` replaces, by the backend's access.

@@ -23,9 +23,9 @@ RootHandle::~RootHandle() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-namespace {
+std::atomic<bool> g_beneath_openat2{true};
 
-std::atomic<bool> g_use_openat2{true};
+namespace {
 
 std::string sys_error(int error) { return os_error_text(error); }
 
@@ -94,7 +94,7 @@ int walk_dirs(int root, std::span<const std::string_view> dirs) {
 // openat2 beneath `root`; -1 with errno ENOSYS when the kernel facility is
 // off or missing (also when a sandbox refuses it with EPERM).
 int openat2_beneath(int root, const std::string& path, int flags, mode_t mode) {
-  if (!g_use_openat2.load(std::memory_order_relaxed)) {
+  if (!g_beneath_openat2.load(std::memory_order_relaxed)) {
     errno = ENOSYS;
     return -1;
   }
@@ -175,8 +175,6 @@ const char* path_fault(std::string_view path) {
 }
 
 }  // namespace
-
-void set_beneath_openat2_enabled(bool enabled) noexcept { g_use_openat2.store(enabled); }
 
 std::expected<std::string_view, AutomationError> validate_automation_path(std::string_view path) {
   if (const char* reason = path_fault(path))

@@ -19,6 +19,7 @@
 // AutomationError::Io ("I/O: " in front when shown).
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -128,6 +129,6 @@ std::expected<void, AutomationError> check_host_path_command(std::string_view id
 // Resolution beneath a root uses the kernel's openat2 (RESOLVE_BENEATH) when
 // it is there, else a walk that refuses every symbolic link. Tests turn the
 // kernel facility off to cover the walk.
-void set_beneath_openat2_enabled(bool enabled) noexcept;
+extern std::atomic<bool> g_beneath_openat2;
 
 }  // namespace olv

@@ -118,17 +118,17 @@ TEST_F(HeadlessFilesTest, AFileWrittenRightAfterASaveIsNotTakenForIt) {
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
   int steps = 0;
-  set_adjacent_save_step_hook([&](int step) { steps = step + 1; });
+  g_adjacent_save_step_hook = [&](int step) { steps = step + 1; };
   succeeds(b, "package.save", R"({"path":"p.sbs"})");
   // The last step of a save comes once its file is in place.
   const int last = steps - 1;
-  set_adjacent_save_step_hook([&](int step) {
+  g_adjacent_save_step_hook = [&](int step) {
     if (step == last) std::ofstream(root_ / "p.sbs", std::ios::binary) << "their package";
-  });
+  };
   const std::string add = R"({"id":"graph.node.add","params":{"def":"uniform"}})";
   succeeds(b, "command.run", add);
   succeeds(b, "package.save", "{}");
-  set_adjacent_save_step_hook({});
+  g_adjacent_save_step_hook = nullptr;
   ASSERT_EQ(text(), "their package");
   succeeds(b, "command.run", add);
   EXPECT_EQ(fails(b, "package.save", "{}"),

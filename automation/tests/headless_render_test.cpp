@@ -2,12 +2,20 @@
 #include <gtest/gtest.h>
 
 #include "automation/headless.hpp"
+#include "automation/headless_caches.hpp"
 #include "engine/session.hpp"
 #include "formats/codecs/bitmap_codecs.hpp"
 #include "formats/sbs/embedded_data.hpp"
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
+
+// How many times a backend's 3D render built its preview mesh and its lighting.
+struct HeadlessBackendProbe {
+  static std::uint64_t mesh_builds(const HeadlessBackend& b) { return b.caches_->mesh_builds; }
+  static std::uint64_t lighting_builds(const HeadlessBackend& b) { return b.caches_->lighting_builds; }
+};
+
 namespace headless_render_test {
 
 // Width and height of a PNG, read back with the PNG decoder.
@@ -90,12 +98,12 @@ TEST(HeadlessRenderTest, MeshAndLightingAreBuiltOncePerKey) {
   r.yaw = 90;
   r.displacement = 2.0f;
   ASSERT_TRUE(backend.render(r).has_value());
-  EXPECT_EQ(backend.mesh_builds(), 1u);
-  EXPECT_EQ(backend.lighting_builds(), 1u);
+  EXPECT_EQ(HeadlessBackendProbe::mesh_builds(backend), 1u);
+  EXPECT_EQ(HeadlessBackendProbe::lighting_builds(backend), 1u);
   r.scene = "sphere";
   ASSERT_TRUE(backend.render(r).has_value());
-  EXPECT_EQ(backend.mesh_builds(), 2u);
-  EXPECT_EQ(backend.lighting_builds(), 1u);
+  EXPECT_EQ(HeadlessBackendProbe::mesh_builds(backend), 2u);
+  EXPECT_EQ(HeadlessBackendProbe::lighting_builds(backend), 1u);
   // The request's camera is for that render only.
   EXPECT_EQ(backend.session().package.view_3d.scene, "rounded_cube");
 

@@ -82,7 +82,7 @@ TEST(AutomationPathTest, RulesAndReasons) {
 class BeneathTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    set_beneath_openat2_enabled(GetParam());
+    g_beneath_openat2.store(GetParam());
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name)
       if (c == '/') c = '_';
@@ -99,7 +99,7 @@ class BeneathTest : public ::testing::TestWithParam<bool> {
     roots_ = *roots;
   }
   void TearDown() override {
-    set_beneath_openat2_enabled(true);
+    g_beneath_openat2.store(true);
     fs::remove_all(base_);
   }
   fs::path base_, root_, outside_;

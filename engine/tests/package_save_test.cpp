@@ -271,17 +271,17 @@ TEST(PackageSave, AFileWrittenRightAfterASaveIsNotTakenForIt) {
   const std::string file = t / "p.sbs";
   Session s = new_session();
   int steps = 0;
-  set_adjacent_save_step_hook([&](int step) { steps = step + 1; });
+  g_adjacent_save_step_hook = [&](int step) { steps = step + 1; };
   ASSERT_TRUE(handle_file_save(s, args({{"path", Json(file)}})));
   // The last step of a save comes once its file is in place.
   const int last = steps - 1;
   const std::string theirs = test::sbs_text(test::package_using("theirs", {}));
-  set_adjacent_save_step_hook([&](int step) {
+  g_adjacent_save_step_hook = [&](int step) {
     if (step == last) t.write("p.sbs", theirs);
-  });
+  };
   ASSERT_TRUE(s.execute_command("graph.node.add", args({{"def", Json("uniform")}})));
   auto saved = handle_file_save(s, args({}));
-  set_adjacent_save_step_hook({});
+  g_adjacent_save_step_hook = nullptr;
   ASSERT_TRUE(saved) << error_text(saved);
   ASSERT_EQ(test::read_text(file), theirs);
   ASSERT_TRUE(s.execute_command("graph.node.add", args({{"def", Json("uniform")}})));

@@ -22,25 +22,20 @@
 
 namespace olv {
 
-namespace {
+std::function<void(int step)> g_adjacent_save_step_hook;
 
-std::function<void(int)>& step_hook() {
-  static std::function<void(int)> hook;
-  return hook;
-}
+namespace {
 
 // One step of a save that changes the folder.
 struct Steps {
   int count = 0;
   void operator()() {
-    if (const auto& hook = step_hook()) hook(count);
+    if (g_adjacent_save_step_hook) g_adjacent_save_step_hook(count);
     ++count;
   }
 };
 
 }  // namespace
-
-void set_adjacent_save_step_hook(std::function<void(int step)> hook) { step_hook() = std::move(hook); }
 
 namespace {
 
@@ -359,14 +354,6 @@ class Leftovers {
 };
 
 }  // namespace
-
-std::expected<void, FormatError> check_resource_dir(const std::filesystem::path& root, std::string_view relative) {
-  auto root_fd = open_root(root, root);
-  if (!root_fd) return std::unexpected(std::move(root_fd.error()));
-  auto dir = open_resource_dir(root_fd->get(), root, relative);
-  if (!dir) return std::unexpected(std::move(dir.error()));
-  return {};
-}
 
 std::expected<void, FormatError> write_adjacent_resources(const std::filesystem::path& target,
                                                           const PackageFiles& files,

@@ -47,10 +47,8 @@ std::expected<void, FormatError> write_adjacent_resources_at(int folder_fd, cons
                                                              const PackageFiles& files,
                                                              std::optional<struct stat>* written = nullptr);
 
-// Runs `hook` before each step of a save that changes the folder, with the
-// step's number from 0; tests stand a kill in for it. Empty in the programs.
-void set_adjacent_save_step_hook(std::function<void(int step)> hook);
-
-std::expected<void, FormatError> check_resource_dir(const std::filesystem::path& root, std::string_view relative);
+// Run before each step of a save that changes the folder, with the step's
+// number from 0; tests stand a kill in for it. Empty in the programs.
+extern std::function<void(int step)> g_adjacent_save_step_hook;
 
 }  // namespace olv

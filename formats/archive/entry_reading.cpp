@@ -8,11 +8,16 @@
 
 namespace olv {
 
+namespace {
+
+// "{description} (os error {code})" for an operating-system error.
 std::string error_display_text(const std::error_code& error) {
   if (error.category() == std::system_category() || error.category() == std::generic_category())
     return os_error_text(error.value());
   return error.message();
 }
+
+}  // namespace
 
 FormatError portable_io_failure(const std::error_code& error) { return FormatError::io(error_display_text(error)); }
 FormatError archive_io_failure(const std::error_code& error) { return FormatError::package(error_display_text(error)); }

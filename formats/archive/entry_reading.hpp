@@ -37,8 +37,4 @@ FormatError archive_io_failure(const std::error_code& error);
 // "Missing SBS package".
 FormatError missing_sbs_package_failure();
 
-// The display text of an operating-system error code ("{description} (os
-// error {code})").
-std::string error_display_text(const std::error_code& error);
-
 }  // namespace olv

@@ -139,7 +139,6 @@ struct ZipWriter::State {
 
 ZipWriter::ZipWriter(std::unique_ptr<State> state) noexcept : state_(std::move(state)) {}
 ZipWriter::ZipWriter(ZipWriter&&) noexcept = default;
-ZipWriter& ZipWriter::operator=(ZipWriter&&) noexcept = default;
 ZipWriter::~ZipWriter() = default;
 
 std::expected<ZipWriter, std::string> ZipWriter::create() {

@@ -76,7 +76,6 @@ class ZipWriter {
  public:
   static std::expected<ZipWriter, std::string> create();
   ZipWriter(ZipWriter&&) noexcept;
-  ZipWriter& operator=(ZipWriter&&) noexcept;
   ~ZipWriter();
 
   // `name` without its trailing "/"; Unix mode 040755.

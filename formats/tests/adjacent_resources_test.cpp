@@ -179,13 +179,11 @@ TEST(AdjacentResources, ASavedPackageReadsBackWithItsResources) {
   for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(read->document.resources[i].data, doc.resources[i].data);
 }
 
-TEST(AdjacentResources, CheckResourceDirCreatesEachLevel) {
+TEST(AdjacentResources, FoldersClimbingOutOfTheRootAreRefused) {
   ScratchDir dir;
-  ASSERT_TRUE(check_resource_dir(dir.path(), "resources/packages/D"));
-  EXPECT_TRUE(fs::is_directory(dir / "resources/packages/D"));
-  EXPECT_EQ(check_resource_dir(dir.path(), "resources/../..").error().message, "Invalid archive resource path");
-  EXPECT_EQ(check_resource_dir(dir / "none", "resources").error(),
-            FormatError::io((dir / "none").string() + ": No such file or directory (os error 2)"));
+  EXPECT_EQ(save_error(dir / "scene.sbs", file_set("sbs", {{"resources/../../x.png", "x"}})),
+            "Invalid archive resource path");
+  EXPECT_FALSE(fs::exists(dir.path().parent_path() / "x.png"));
 }
 
 // What the file system refuses is an I/O failure naming the file or folder
@@ -225,9 +223,9 @@ bool killed_save(const fs::path& target, const PackageFiles& files, int kill_at,
   const pid_t child = ::fork();
   if (child == 0) {
     if (setup) setup();
-    set_adjacent_save_step_hook([kill_at](int step) {
+    g_adjacent_save_step_hook = [kill_at](int step) {
       if (step == kill_at) ::raise(SIGKILL);
-    });
+    };
     ::_exit(write_adjacent_resources(target, files) ? 0 : 1);
   }
   int status = 0;
