@@ -37,9 +37,9 @@ BENCHMARK(BM_DirectionalBlurMaximum)->ArgName("threads")->Arg(1)->Arg(0)->Unit(b
 void BM_NormalMapGrey(benchmark::State& state) {
   const olv::Image height = test_image(2048, false);
   auto limit = thread_limit(state.range(1));
-  olv::lanes::set_lane_width_limit(static_cast<std::size_t>(state.range(0)));
+  olv::lanes::width_limit.store(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(olv::normal_map_from_height(height, false, true, false, 4.0f));
-  olv::lanes::set_lane_width_limit(16);
+  olv::lanes::width_limit.store(16);
   set_mpix(state, 2048.0 * 2048.0);
 }
 BENCHMARK(BM_NormalMapGrey)

@@ -280,9 +280,9 @@ void BM_InCache_Levels(benchmark::State& state) {
   p.in_high = {0.9f, 0.9f, 0.9f, 1.0f};
   if (state.range(0) == 1) p.in_mid = {0.3f, 0.4f, 0.6f, 0.5f};
   if (state.range(0) == 2) p.in_mid = {0.3f, 0.5f, 0.5f, 0.5f};
-  olv::lanes::set_lane_width_limit(static_cast<std::size_t>(state.range(2)));
+  olv::lanes::width_limit.store(static_cast<std::size_t>(state.range(2)));
   for (auto _ : state) benchmark::DoNotOptimize(olv::levels_image(src, p));
-  olv::lanes::set_lane_width_limit(16);
+  olv::lanes::width_limit.store(16);
   olv::bench::set_mpix(state, is_grey ? 1024.0 * 64.0 : 256.0 * 64.0);
 }
 BENCHMARK(BM_InCache_Levels)

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/mesh/mesh_build.hpp"
+#include "formats/mesh/mesh_limits.hpp"
 #include "formats/mesh/mesh_files.hpp"
 #include "formats/mesh/obj_reader.hpp"
 
@@ -400,7 +400,7 @@ std::expected<Merged, std::string> read_gltf(std::span<const std::uint8_t> bytes
 
 }  // namespace
 
-std::expected<TriangleMesh, std::string> read_gltf_mesh(std::span<const std::uint8_t> bytes, bool tangents) {
+std::expected<TriangleMesh, std::string> load_gltf_mesh(std::span<const std::uint8_t> bytes) {
   std::expected<Merged, std::string> merged;
   try {
     merged = read_gltf(bytes);
@@ -410,12 +410,8 @@ std::expected<TriangleMesh, std::string> read_gltf_mesh(std::span<const std::uin
   if (!merged) return std::unexpected(std::move(merged.error()));
   std::optional<std::vector<Vec3>> normals;
   if (merged->all_normals && merged->normals.size() == merged->positions.size()) normals = std::move(merged->normals);
-  return build_mesh(std::move(merged->positions), std::move(normals), std::move(merged->texcoords),
-                    std::move(merged->indices), tangents);
-}
-
-std::expected<TriangleMesh, std::string> load_gltf_mesh(std::span<const std::uint8_t> bytes) {
-  return read_gltf_mesh(bytes, true);
+  return build_triangle_mesh(std::move(merged->positions), std::move(normals), std::move(merged->texcoords),
+                             std::move(merged->indices));
 }
 
 }  // namespace olv

@@ -4,19 +4,15 @@
 #include <limits>
 
 #include "core/numeric.hpp"
-#include "formats/mesh/mesh_build.hpp"
+#include "formats/mesh/mesh_limits.hpp"
 #include "formats/mesh/obj_reader.hpp"
 
 namespace olv {
 
-// build_triangle_mesh, optionally without its tangents: a loaded mesh gets
-// them once, after fitting (generate_tangents replaces every tangent, so
-// the result is the same). Without tangents, the same checks run on the
-// same lists.
-std::expected<TriangleMesh, std::string> build_mesh(std::vector<Vec3> positions,
-                                                    std::optional<std::vector<Vec3>> normals,
-                                                    std::vector<Vec2> texcoords, std::vector<std::uint32_t> indices,
-                                                    bool tangents) {
+std::expected<TriangleMesh, std::string> build_triangle_mesh(std::vector<Vec3> positions,
+                                                             std::optional<std::vector<Vec3>> normals,
+                                                             std::vector<Vec2> texcoords,
+                                                             std::vector<std::uint32_t> indices) {
   for (const Vec3& p : positions)
     if (!is_finite(p)) return std::unexpected(std::string("the mesh has non-finite (NaN or infinite) positions"));
   if (normals)
@@ -25,12 +21,8 @@ std::expected<TriangleMesh, std::string> build_mesh(std::vector<Vec3> positions,
   for (const Vec2& t : texcoords)
     if (!std::isfinite(t.x) || !std::isfinite(t.y))
       return std::unexpected(std::string("the mesh has non-finite (NaN or infinite) UVs"));
-  if (tangents) {
-    auto mesh = TriangleMesh::from_parts(std::move(positions), std::move(normals), std::move(texcoords),
-                                         std::move(indices), "material");
-    if (!mesh) return std::unexpected("invalid mesh: " + mesh.error());
-    return mesh;
-  }
+  // The record as TriangleMesh::from_parts makes it, but for the tangents:
+  // the loader generates them once, after fitting.
   TriangleMesh mesh;
   const auto count = static_cast<std::uint32_t>(indices.size());
   mesh.submeshes.push_back(Submesh{"material", 0, 0, count});
@@ -88,7 +80,7 @@ std::expected<TriangleMesh, std::string> load_obj_mesh(std::span<const std::uint
   }
   std::optional<std::vector<Vec3>> given;
   if (normals.size() == positions.size()) given = std::move(normals);
-  return build_mesh(std::move(positions), std::move(given), std::move(texcoords), std::move(indices), false);
+  return build_triangle_mesh(std::move(positions), std::move(given), std::move(texcoords), std::move(indices));
 }
 
 // Texture coordinates from the box of the positions, projected along the
@@ -123,13 +115,6 @@ bool has_area(const TriangleMesh& mesh) {
 
 }  // namespace
 
-std::expected<TriangleMesh, std::string> build_triangle_mesh(std::vector<Vec3> positions,
-                                                             std::optional<std::vector<Vec3>> normals,
-                                                             std::vector<Vec2> texcoords,
-                                                             std::vector<std::uint32_t> indices) {
-  return build_mesh(std::move(positions), std::move(normals), std::move(texcoords), std::move(indices), true);
-}
-
 std::expected<TriangleMesh, std::string> load_mesh(std::string_view name, std::span<const std::uint8_t> bytes) {
   const std::size_t dot = name.rfind('.');
   std::string ext = dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));
@@ -140,7 +125,7 @@ std::expected<TriangleMesh, std::string> load_mesh(std::string_view name, std::s
   if (ext == "obj")
     read = load_obj_mesh(bytes);
   else if (ext == "gltf" || ext == "glb")
-    read = read_gltf_mesh(bytes, false);
+    read = load_gltf_mesh(bytes);
   else
     return std::unexpected("unsupported mesh format `" + ext + "` (OBJ, glTF or GLB)");
   if (!read) return read;

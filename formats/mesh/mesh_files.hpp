@@ -22,11 +22,13 @@ std::expected<TriangleMesh, std::string> load_mesh(std::string_view name, std::s
 // own bytes: the binary chunk and "data:" URIs; no other file is opened.
 // JSON nesting deeper than 128 arrays and objects is refused before parsing,
 // and so are positions that hold no data (an accessor without a buffer
-// view, which reads as zeros).
+// view, which reads as zeros). The mesh as read: load_mesh finishes it.
 std::expected<TriangleMesh, std::string> load_gltf_mesh(std::span<const std::uint8_t> bytes);
 
 // The mesh of the merged attributes of either reader, refusing non-finite
-// values.
+// values: normals computed where they are missing, one submesh "material",
+// validated. Its tangents are placeholders until load_mesh generates them
+// after fitting the mesh.
 std::expected<TriangleMesh, std::string> build_triangle_mesh(std::vector<Vec3> positions,
                                                              std::optional<std::vector<Vec3>> normals,
                                                              std::vector<Vec2> texcoords,

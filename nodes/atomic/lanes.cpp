@@ -3,9 +3,10 @@
 #include <atomic>
 
 namespace olv::lanes {
-namespace {
 
 std::atomic<std::size_t> width_limit{16};
+
+namespace {
 
 bool cpu_has_avx2_fma() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
@@ -33,7 +34,5 @@ bool cpu_has_avx512() noexcept {
 bool wide_lanes() noexcept { return cpu_has_avx2_fma() && width_limit.load(std::memory_order_relaxed) >= 8; }
 
 bool widest_lanes() noexcept { return cpu_has_avx512() && width_limit.load(std::memory_order_relaxed) >= 16; }
-
-void set_lane_width_limit(std::size_t lanes) noexcept { width_limit.store(lanes, std::memory_order_relaxed); }
 
 }  // namespace olv::lanes

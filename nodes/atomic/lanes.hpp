@@ -13,6 +13,7 @@
 // into functions of OLV_LANES_WIDEST_TARGET, and chosen at run time (`wide_lanes`,
 // `widest_lanes`); the helpers are forced inline so that they take on the
 // target of the kernel using them.
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -61,11 +62,12 @@ inline constexpr std::size_t width = sizeof(V) / sizeof(float);
 // Whether the eight-lane kernels run: the processor has AVX2 and FMA and
 // the widest lanes allowed are at least eight; whether the sixteen-lane ones
 // run (where a cook has them; the eight-lane ones otherwise): the processor
-// has AVX-512 (F, DQ, VL and BW) and sixteen lanes are allowed. Tests lower
-// the limit (16, 8 or 4) to hold the narrower kernels to the same results.
+// has AVX-512 (F, DQ, VL and BW) and sixteen lanes are allowed. Tests and
+// benchmarks lower the limit (16, 8 or 4) to hold the narrower kernels to the
+// same results.
 bool wide_lanes() noexcept;
 bool widest_lanes() noexcept;
-void set_lane_width_limit(std::size_t lanes) noexcept;
+extern std::atomic<std::size_t> width_limit;
 
 // Asks for the cache line `bytes` past p. That may lie past the end of p's
 // array (a prefetch never faults), so the address is formed as an integer.

@@ -57,12 +57,12 @@ inline bool same_pixels(const Image& a, const Image& b) {
 template <class F>
 void for_each_lane_width(F&& body) {
   for (std::size_t limit : {16, 8, 4}) {
-    lanes::set_lane_width_limit(limit);
+    lanes::width_limit.store(limit);
     if ((limit == 16 && !lanes::widest_lanes()) || (limit == 8 && !lanes::wide_lanes())) continue;
     SCOPED_TRACE(limit == 16 ? "sixteen lanes" : limit == 8 ? "eight lanes" : "four lanes");
     body();
   }
-  lanes::set_lane_width_limit(16);
+  lanes::width_limit.store(16);
 }
 
 // A cook context of the catalogue node `node`: its stored parameters resolved
