@@ -222,9 +222,9 @@ void BM_Row_BlurSixteenBandsVs1(benchmark::State& state) {
   const olv::Image src = pattern_image(2048);
   auto on = [&](std::size_t runners) {
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
-    olv::set_blur_runners(runners);
+    olv::blur_runners.store(runners);
     benchmark::DoNotOptimize(olv::blur_image(src, false, 3.f));
-    olv::set_blur_runners(0);
+    olv::blur_runners.store(0);
   };
   olv::bench::ratio_row(state, [&] { on(16); }, [&] { on(1); });
 }

@@ -746,8 +746,11 @@ std::size_t loop_threads() {
   return std::min(par::worker_slots(), tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
 }
 
-// What set_blur_runners set.
+}  // namespace
+
 std::atomic<std::size_t> blur_runners{0};
+
+namespace {
 
 // The blur of the three box radii (each 1 .. kMaxBandRadius) in bands of
 // output rows.
@@ -875,8 +878,6 @@ void gaussian_tiles(const float* src, float* out, Layout lay, std::span<const fl
 }  // namespace
 
 // ------------------------------------------------------------------ blur
-
-void set_blur_runners(std::size_t runners) noexcept { blur_runners.store(runners, std::memory_order_relaxed); }
 
 std::int64_t box_restart_period(std::int64_t r) {
   const auto window = static_cast<std::uint64_t>(2 * sane_radius(r) + 2);

@@ -8,6 +8,7 @@
 // All functions may throw std::bad_alloc when an image or line buffer cannot
 // be allocated; nothing here catches it.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -57,7 +58,7 @@ Image blur_image(const Image& image, bool wrap, float sigma);
 // passes (par::for_each_stretch): 0, the default, for one per thread a loop
 // may use (and at least 128 rows each). Tests set more to have bands start
 // and end at other rows on any number of threads, which must change no bit.
-void set_blur_runners(std::size_t runners) noexcept;
+extern std::atomic<std::size_t> blur_runners;
 
 // Convolves rows (horizontal) or columns with `kernel` (2r + 1 weights).
 Image gaussian_blur_pass(const Image& image, std::span<const float> kernel, std::int64_t r,

@@ -46,16 +46,6 @@ void ProgramMemo::keep(std::uint64_t key, std::shared_ptr<const FunctionProgram>
   instructions_ += instructions;
 }
 
-std::size_t ProgramMemo::size() const {
-  std::lock_guard lock(mutex_);
-  return entries_.size();
-}
-
-std::size_t ProgramMemo::instruction_count() const {
-  std::lock_guard lock(mutex_);
-  return instructions_;
-}
-
 std::size_t program_instruction_count(const FunctionProgram& program) noexcept {
   std::size_t n = program.instructions.size();
   for (const FunctionInstruction& ins : program.instructions)

@@ -36,10 +36,10 @@ class ProgramMemo {
   // drops the least recently used ones while over a limit.
   void keep(std::uint64_t key, std::shared_ptr<const FunctionProgram> program);
 
-  std::size_t size() const;
-  std::size_t instruction_count() const;
-
  private:
+  // Reads the counts in tests.
+  friend struct ProgramMemoProbe;
+
   struct Entry {
     std::uint64_t key = 0;
     std::shared_ptr<const FunctionProgram> program;

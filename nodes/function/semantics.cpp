@@ -393,16 +393,4 @@ bool apply_function_op(const FunctionInstruction& ins, std::span<const Value> op
   }
 }
 
-std::expected<Value, std::string> eval_function_op(const FunctionInstruction& ins,
-                                                   std::span<const Value> operands,
-                                                   FunctionVariables& variables,
-                                                   std::uint32_t& random_state,
-                                                   const FunctionContext& context) {
-  Value value;
-  std::string error;
-  if (!apply_function_op(ins, operands, variables, random_state, context, value, error))
-    return std::unexpected(std::move(error));
-  return value;
-}
-
 }  // namespace olv

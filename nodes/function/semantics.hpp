@@ -15,16 +15,6 @@
 
 namespace olv {
 
-// Errors are bare texts; the interpreter prefixes label and node id.
-std::expected<Value, std::string> eval_function_op(const FunctionInstruction& instruction,
-                                                   std::span<const Value> operands,
-                                                   FunctionVariables& variables,
-                                                   std::uint32_t& random_state,
-                                                   const FunctionContext& context);
-
-// The same computation for the interpreter's hot path: the result is written
-// to `out` (which must not be one of the operands), a failure's text to
-// `error`; false on failure, and `out` may then hold anything.
 // The common case of arithmetic, for callers to try before the general
 // path: a per-component float operation whose operands are all scalar floats
 // and whose result is finite. Writes the result to `out` and returns true
@@ -141,6 +131,10 @@ inline bool quick_function_op(const FunctionInstruction& ins, std::span<const Va
   }
 }
 
+// The value of one instruction from its operands: written to `out` (which
+// must not be one of the operands), a failure's text to `error`; false on
+// failure, and `out` may then hold anything. Errors are bare texts; the
+// interpreter prefixes label and node id.
 bool apply_function_op(const FunctionInstruction& instruction, std::span<const Value> operands,
                        FunctionVariables& variables, std::uint32_t& random_state,
                        const FunctionContext& context, Value& out, std::string& error);

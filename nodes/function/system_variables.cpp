@@ -134,16 +134,4 @@ VariableFound find_variable_value(const FunctionContext& ctx, std::string_view n
   return finite_float_value(name, *present, out, error);
 }
 
-VariableLookup system_variable_value(const FunctionContext& ctx, std::string_view name,
-                                     const FunctionVariables& machine) {
-  Value out;
-  std::string error;
-  switch (find_variable_value(ctx, name, machine, out, error)) {
-    case VariableFound::none: return std::monostate{};
-    case VariableFound::value: return out;
-    case VariableFound::error: return error;
-  }
-  return std::monostate{};
-}
-
 }  // namespace olv

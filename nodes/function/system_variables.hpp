@@ -20,14 +20,8 @@ inline std::optional<int> parse_system_variable(std::string_view name) noexcept 
   return n;
 }
 
-// Found value, not found (monostate), or an error text.
-using VariableLookup = std::variant<std::monostate, Value, std::string>;
-
-VariableLookup system_variable_value(const FunctionContext& context, std::string_view name,
-                                     const FunctionVariables& machine_variables);
-
-// The same lookup for the interpreter's hot path: a found value is written to
-// `out`, a failure's text to `error`.
+// The value of a variable: a found value is written to `out`, a failure's
+// text to `error`.
 enum class VariableFound : std::uint8_t { none, value, error };
 VariableFound find_variable_value(const FunctionContext& context, std::string_view name,
                                   const FunctionVariables& machine_variables, Value& out,

@@ -3,9 +3,8 @@
 #include <array>
 
 namespace olv {
-namespace {
 
-constexpr std::array<StrokeFontEntry, 86> kTable{{
+constexpr std::array<StrokeFontEntry, 86> kStrokeFontTable{{
     {0x0041, "062046 1333"},  // A
     {0x0042, "06003041423303 3344453606"},  // B
     {0x0043, "4130100105163645"},  // C
@@ -94,8 +93,10 @@ constexpr std::array<StrokeFontEntry, 86> kTable{{
     {0x0020, ""},  // space
 }};
 
+namespace {
+
 struct ParsedFont {
-  std::vector<StrokeGlyph> glyphs;        // parallel to kTable
+  std::vector<StrokeGlyph> glyphs;        // parallel to kStrokeFontTable
   std::array<std::int16_t, 128> ascii{};  // table index per ASCII code, -1 when absent
   std::size_t question = 0;
 };
@@ -104,10 +105,10 @@ const ParsedFont& parsed_font() {
   static const ParsedFont font = [] {
     ParsedFont f;
     f.ascii.fill(-1);
-    f.glyphs.reserve(kTable.size());
-    for (std::size_t i = 0; i < kTable.size(); ++i) {
-      f.glyphs.push_back(parse_stroke_glyph(kTable[i].strokes));
-      const char32_t c = kTable[i].character;
+    f.glyphs.reserve(kStrokeFontTable.size());
+    for (std::size_t i = 0; i < kStrokeFontTable.size(); ++i) {
+      f.glyphs.push_back(parse_stroke_glyph(kStrokeFontTable[i].strokes));
+      const char32_t c = kStrokeFontTable[i].character;
       // The first entry of a character wins, as a lookup in table order would.
       if (c < 128 && f.ascii[c] < 0) f.ascii[c] = static_cast<std::int16_t>(i);
       if (c == U'?' && f.ascii[c] == static_cast<std::int16_t>(i)) f.question = i;
@@ -123,8 +124,6 @@ int glyph_digit(char c) {
 }
 
 }  // namespace
-
-std::span<const StrokeFontEntry> stroke_font_table() noexcept { return kTable; }
 
 StrokeGlyph parse_stroke_glyph(std::string_view text) {
   StrokeGlyph glyph;

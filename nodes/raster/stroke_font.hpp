@@ -4,6 +4,7 @@
 // capitals and digits span rows 0..6 (row 6 is the baseline), rows 7 and 8
 // hold descenders. One character advances 6 units; lines are 10 units apart.
 #include <cstdint>
+#include <array>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,7 @@ struct StrokeFontEntry {
 };
 
 // The 86 entries of the font, in lookup order.
-std::span<const StrokeFontEntry> stroke_font_table() noexcept;
+extern const std::array<StrokeFontEntry, 86> kStrokeFontTable;
 
 struct GlyphPoint {
   int x;

@@ -38,7 +38,10 @@ struct Call {
     ins.value = std::move(value);
     ins.type_code = type;
     ctx.variables = &ctx_vars;
-    return eval_function_op(ins, operands, vars, random, ctx);
+    Value result;
+    std::string error;
+    if (!apply_function_op(ins, operands, vars, random, ctx, result, error)) return std::unexpected(std::move(error));
+    return result;
   }
 };
 
@@ -245,10 +248,14 @@ TEST(FunctionSystemVariables, Lookup) {
   ctx.variables = &vars;
   ctx.size = {256, 1024};
   auto get = [&](std::string_view name) -> std::string {
-    VariableLookup r = system_variable_value(ctx, name, machine);
-    if (std::holds_alternative<std::monostate>(r)) return "not found";
-    if (auto* e = std::get_if<std::string>(&r)) return "error: " + *e;
-    return show(std::get<Value>(r));
+    Value found;
+    std::string error;
+    switch (find_variable_value(ctx, name, machine, found, error)) {
+      case VariableFound::none: return "not found";
+      case VariableFound::error: return "error: " + error;
+      case VariableFound::value: break;
+    }
+    return show(found);
   };
   EXPECT_FALSE(parse_system_variable("$randomseed"));
   EXPECT_EQ(parse_system_variable("$number"), 11);

@@ -271,9 +271,9 @@ TEST(Blur, IdenticalOnOneAndManyThreads) {
     std::size_t runners, threads;
   };
   for (const Runners& c : {Runners{3, 1}, Runners{7, 1}, Runners{5, 4}}) {
-    set_blur_runners(c.runners);
+    blur_runners.store(c.runners);
     const std::vector<Image>& shared = kept.emplace_back(run(c.threads));
-    set_blur_runners(0);
+    blur_runners.store(0);
     for (std::size_t i = 0; i < one.size(); ++i)
       EXPECT_TRUE(same_bits(one[i], shared[i])) << c.runners << " runners, " << c.threads << " threads, " << i;
   }

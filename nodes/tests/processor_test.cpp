@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,19 @@
 #include "nodes/tests/support.hpp"
 
 namespace olv {
+
+// How many programs, and instructions, a memo keeps.
+struct ProgramMemoProbe {
+  static std::size_t size(const ProgramMemo& m) {
+    std::lock_guard lock(m.mutex_);
+    return m.entries_.size();
+  }
+  static std::size_t instruction_count(const ProgramMemo& m) {
+    std::lock_guard lock(m.mutex_);
+    return m.instructions_;
+  }
+};
+
 namespace processor_test {
 
 using namespace olv::test;
@@ -367,7 +381,7 @@ TEST(PixelProcessor, KeptProgramsFollowWhatMadeThem) {
   // However many graphs are cooked, the memo stays within its limits.
   for (int i = 0; i < 2 * static_cast<int>(ProgramMemo::kEntryLimit); ++i)
     EXPECT_EQ(pixel(processor(FunctionGraph::from_constant(Value::of_float(i / 256.0f)), grey, 1, 1)), i / 256.0f);
-  EXPECT_LE(pixel_program_memo().size(), ProgramMemo::kEntryLimit);
+  EXPECT_LE(ProgramMemoProbe::size(pixel_program_memo()), ProgramMemo::kEntryLimit);
 }
 
 TEST(ProgramMemo, KeepsWithinItsLimitsDroppingTheLeastRecentlyUsed) {
@@ -384,16 +398,16 @@ TEST(ProgramMemo, KeepsWithinItsLimitsDroppingTheLeastRecentlyUsed) {
   EXPECT_EQ(memo.find(2), nullptr);
   EXPECT_NE(memo.find(1), nullptr);
   EXPECT_NE(memo.find(3), nullptr);
-  EXPECT_EQ(memo.instruction_count(), 8u);
+  EXPECT_EQ(ProgramMemoProbe::instruction_count(memo), 8u);
   memo.keep(4, program(8));  // two entries at most, and 8 + 8 instructions are too many: both go
-  EXPECT_EQ(memo.size(), 1u);
-  EXPECT_EQ(memo.instruction_count(), 8u);
+  EXPECT_EQ(ProgramMemoProbe::size(memo), 1u);
+  EXPECT_EQ(ProgramMemoProbe::instruction_count(memo), 8u);
   memo.keep(5, program(11));  // larger than the whole limit: not kept, the others stay
   EXPECT_EQ(memo.find(5), nullptr);
   EXPECT_NE(memo.find(4), nullptr);
   memo.keep(4, program(2));  // the same key: replaced
-  EXPECT_EQ(memo.size(), 1u);
-  EXPECT_EQ(memo.instruction_count(), 2u);
+  EXPECT_EQ(ProgramMemoProbe::size(memo), 1u);
+  EXPECT_EQ(ProgramMemoProbe::instruction_count(memo), 2u);
   EXPECT_EQ(memo.find(4)->instructions.size(), 2u);
 
   // Called programs count with their callers.
@@ -404,7 +418,7 @@ TEST(ProgramMemo, KeepsWithinItsLimitsDroppingTheLeastRecentlyUsed) {
   memo.keep(6, caller);  // 2 + 10 instructions are too many: 4 goes
   EXPECT_NE(memo.find(6), nullptr);
   EXPECT_EQ(memo.find(4), nullptr);
-  EXPECT_EQ(memo.instruction_count(), 10u);
+  EXPECT_EQ(ProgramMemoProbe::instruction_count(memo), 10u);
 }
 
 }  // namespace processor_test

@@ -15,7 +15,7 @@ namespace olv {
 namespace stroke_text_test {
 
 TEST(StrokeFont, TableCoversTheCharacterSetOnTheGlyphGrid) {
-  const auto table = stroke_font_table();
+  const auto& table = kStrokeFontTable;
   std::set<char32_t> seen;
   for (const StrokeFontEntry& e : table) {
     EXPECT_TRUE(seen.insert(e.character).second) << "duplicate " << std::uint32_t(e.character);
