@@ -96,29 +96,12 @@ void rewrite(std::string& reference, const DependencyNameMap& map) {
   if (const auto it = map.find(reference); it != map.end()) reference = it->second;
 }
 
-void rewrite_function(FunctionGraph& f, const DependencyNameMap& map) {
-  for (FunctionNode& n : f.nodes)
-    if (n.instance) rewrite(n.instance->package, map);
-}
-
+// The places graph_package_references reads.
 void rewrite_graph(Graph& g, const DependencyNameMap& map) {
-  if (g.function) rewrite_function(*g.function, map);
-  for (Node& n : g.nodes) {
-    if (n.instance) rewrite(n.instance->package, map);
-    for (auto& [key, f] : n.base.functions) rewrite_function(f, map);
-    for (auto& [name, f] : n.functions) rewrite_function(f, map);
-    for (auto& [name, v] : n.params) {
-      if (FunctionGraph* f = v.as_function()) {
-        rewrite_function(*f, map);
-      } else if (PatternGraph* p = v.as_pattern_graph()) {
-        for (PatternNode& pn : p->nodes)
-          for (auto& [pname, pv] : pn.parameters)
-            if (FunctionGraph* pf = pv.as_function()) rewrite_function(*pf, map);
-      } else if (std::string* t = v.as_text(); t && name == "sbs_package") {
-        rewrite(*t, map);
-      }
-    }
-  }
+  for_each_instance_record(g, [&](auto& instance) { rewrite(instance.package, map); });
+  for (Node& n : g.nodes)
+    if (const auto it = n.params.find("sbs_package"); it != n.params.end())
+      if (std::string* t = it->second.as_text()) rewrite(*t, map);
 }
 
 }  // namespace

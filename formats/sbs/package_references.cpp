@@ -2,23 +2,6 @@
 
 namespace olv {
 
-const FunctionGraph* PatternFunctionRun::next() noexcept {
-  while (node_ < nodes_.size()) {
-    const ValueMap& params = nodes_[node_].parameters;
-    if (!started_) {
-      param_ = params.begin();
-      started_ = true;
-    }
-    while (param_ != params.end()) {
-      const Value& v = (param_++)->second;
-      if (const FunctionGraph* f = v.as_function()) return f;
-    }
-    ++node_;
-    started_ = false;
-  }
-  return nullptr;
-}
-
 std::vector<std::string> graph_package_references(const Graph& graph) {
   std::vector<std::string> out;
   for_each_instance_record(graph, [&](const GraphInstance& inst) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/cow_vector.hpp"
@@ -12,6 +14,39 @@
 #include "core/pattern_graph.hpp"
 
 namespace olv {
+
+// Steps through the function graphs held as parameter values of a run of
+// pattern nodes (parameters in name order). PN is PatternNode or
+// const PatternNode.
+template <class PN>
+class BasicPatternFunctionRun {
+ public:
+  using Function = std::conditional_t<std::is_const_v<PN>, const FunctionGraph, FunctionGraph>;
+  explicit BasicPatternFunctionRun(std::span<PN> nodes) noexcept : nodes_(nodes) {}
+  // The next one, or null once the run is exhausted.
+  Function* next() noexcept {
+    while (node_ < nodes_.size()) {
+      auto& params = nodes_[node_].parameters;
+      if (!started_) {
+        param_ = params.begin();
+        started_ = true;
+      }
+      while (param_ != params.end())
+        if (Function* f = (param_++)->second.as_function()) return f;
+      ++node_;
+      started_ = false;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::span<PN> nodes_;
+  std::size_t node_ = 0;
+  decltype(std::declval<PN&>().parameters.begin()) param_{};
+  bool started_ = false;
+};
+using PatternFunctionRun = BasicPatternFunctionRun<const PatternNode>;
+inline const FunctionGraph* next_pattern_function(PatternFunctionRun& run) noexcept { return run.next(); }
 
 // Calls `visit(f)` for every function graph `graph` holds, in this order: its
 // function body; then, node by node, its base-parameter functions, its bound
@@ -28,9 +63,8 @@ void for_each_held_function(G& graph, Visit&& visit) {
       if (auto* f = value.as_function()) {
         visit(*f);
       } else if (auto* pattern = value.as_pattern_graph()) {
-        for (auto& pn : pattern->nodes)
-          for (auto& [pname, pvalue] : pn.parameters)
-            if (auto* pf = pvalue.as_function()) visit(*pf);
+        BasicPatternFunctionRun<std::remove_reference_t<decltype(pattern->nodes.front())>> run(pattern->nodes);
+        while (auto* pf = run.next()) visit(*pf);
       }
     }
   }
@@ -57,21 +91,5 @@ void for_each_instance_record(G& graph, Visit&& visit) {
 std::vector<std::string> graph_package_references(const Graph& graph);
 // The same over a document's graph list, one graph after the other.
 std::vector<std::string> collect_package_references(const CowVector<Graph>& graphs);
-
-// Steps through the function graphs held as parameter values of a run of
-// pattern nodes (parameters in name order).
-class PatternFunctionRun {
- public:
-  explicit PatternFunctionRun(std::span<const PatternNode> nodes) noexcept : nodes_(nodes) {}
-  // The next one, or null once the run is exhausted.
-  const FunctionGraph* next() noexcept;
-
- private:
-  std::span<const PatternNode> nodes_;
-  std::size_t node_ = 0;
-  ValueMap::const_iterator param_{};
-  bool started_ = false;
-};
-inline const FunctionGraph* next_pattern_function(PatternFunctionRun& run) noexcept { return run.next(); }
 
 }  // namespace olv
