@@ -200,9 +200,9 @@ void read_instance(Builder& b, XmlNode comp_node, XmlNode impl, Float2 pos,
     }
     node->instance = std::move(instance);
   }
-  for (XmlNode p : XmlChildRun(parameters, "parameter")) {
+  XmlChildRun run(parameters, "parameter");
+  while (const XmlNode p = next_non_base_parameter(run)) {
     const std::string_view name = xml_child_v_attr(p, "name").value_or("");
-    if (is_sbs_base_parameter_name(name)) continue;
     const XmlNode value = xml_find_child(p, "paramValue");
     if (const auto k = value ? read_first_constant_value(value) : std::nullopt)
       node->params.insert_or_assign(std::string(name), constant_to_value(*k));
