@@ -1,5 +1,5 @@
-// The GUI's stored state: the text stored under "ui" read whole (and, at
-// start-up, with the default for a text that does not decode), and the
+// The GUI's stored state: the text stored under "ui" read whole (and, as
+// start-up reads it, entry by entry, a damaged entry keeping its default), and the
 // workspace rules of the graph panel applied to a stored workspace (the
 // first byte chooses). A state read is written, reads back as the same
 // state and writes the same text; a workspace read keeps the rules.
@@ -16,7 +16,7 @@ namespace {
 using namespace olv;
 
 void state(std::string_view text) {
-  static_cast<void>(gui::load_ui_state(text));
+  static_cast<void>(gui::read_stored_ui_state(text));
   auto s = gui::read_ui_state(text);
   if (!s) return;
   auto written = gui::ui_state_settings_text(*s);

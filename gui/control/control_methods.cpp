@@ -231,7 +231,7 @@ CommandOutcome run_command_request(OlvenicApp& app, std::string_view id, const J
 }
 
 Json control_dispatch(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame, std::string_view method, const Json& params) {
-  for (const ControlMethod& m : kControlMethods)
+  for (const ControlMethod& m : control_methods())
     if (m.name == method) return m.run(app, ctx, frame, params);
   return control_error_reply("unknown method `" + std::string(method) + "`");
 }

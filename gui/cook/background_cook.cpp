@@ -198,8 +198,4 @@ std::expected<Json, std::string> run_command_guarded(std::string_view id,
   return std::move(**ran);
 }
 
-std::expected<Json, std::string> run_command_guarded(Session& session, std::string_view id, const Json& args) {
-  return run_command_guarded(id, [&] { return session.dispatch_command(id, args); });
-}
-
 }  // namespace olv::gui

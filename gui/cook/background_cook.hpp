@@ -97,6 +97,5 @@ void cook_worker(CookJob job, Sender<CookMessage> sender,
 // becomes its display text, an exception the guard's failure text.
 std::expected<Json, std::string> run_command_guarded(std::string_view id,
                                                      const std::function<std::expected<Json, EngineError>()>& run);
-std::expected<Json, std::string> run_command_guarded(Session& session, std::string_view id, const Json& args);
 
 }  // namespace olv::gui

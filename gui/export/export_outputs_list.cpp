@@ -77,7 +77,7 @@ void export_output_rows(tk::Ui& ui, std::string_view graph_name, std::span<const
       for (ColorSpace space : kColorSpaces) tk::selectable_value(list, chosen, space, color_space_label(space));
     });
     t.row_height = std::max(t.row_height, shown.rect.height());
-    if (chosen != current) settings.color_spaces.insert_or_assign(t.key, chosen);
+    choose_color_space(settings, t.key, output.usage, chosen);
     ui.end_row();
   }
 }

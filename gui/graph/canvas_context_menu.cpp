@@ -9,16 +9,15 @@
 
 #include "core/json.hpp"
 #include "engine/session.hpp"
-#include "eval/ports.hpp"
 #include "gui/graph/graph_instance_menu.hpp"
 #include "gui/graph/menu_entries.hpp"
-#include "gui/graph/node_title.hpp"
 #include "gui/graph/wire_actions.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "gui/view3d/view_in_3d_menu.hpp"
+#include "gui/widgets/list_filters.hpp"
 #include "vrell-libs/toolkit/layout/ui.hpp"
 #include "vrell-libs/toolkit/widgets/menus.hpp"
 
@@ -84,17 +83,8 @@ std::vector<OutputEntry> view_output_2d_entries(const AppShell& app, const MenuT
   std::vector<OutputEntry> out;
   const Graph* graph = canvas_context_menu_detail::context_active_graph(app);
   if (graph == nullptr) return out;
-  const PackageDocument& package = app.session.package.document;
-  for (const Node& node : graph->nodes) {
-    if (target.node ? node.id != *target.node : node.def != "output") continue;
-    if (node.def == "output") {
-      out.push_back({node.id, 0, node_title(node)});
-      continue;
-    }
-    const NodePorts ports = node_ports(package, *graph, node);
-    const std::string title = node_title(node);
-    for (std::size_t i = 0; i < ports.outputs.size(); ++i) out.push_back({node.id, i, title + " / " + ports.outputs[i].label});
-  }
+  for (const OutputChoice& c : output_choices(app.session.package.document, *graph, target.node))
+    out.push_back({c.node, c.output, c.label});
   return out;
 }
 

@@ -63,14 +63,13 @@ bool arabic_active() noexcept { return i18n_lookup::g_arabic.load(std::memory_or
 
 void set_interface_language(std::string_view language) noexcept { set_arabic_active(language == "ar"); }
 
-void init_translations() { std::call_once(i18n_lookup::g_once, i18n_lookup::build_map); }
+void init_translations() {
+  // Once the map is built a lookup needs no more than this load.
+  if (translations_loaded()) return;
+  std::call_once(i18n_lookup::g_once, i18n_lookup::build_map);
+}
 
 bool translations_loaded() noexcept { return i18n_lookup::g_loaded.load(std::memory_order_acquire); }
-
-std::size_t translation_count() {
-  init_translations();
-  return i18n_lookup::g_map->size();
-}
 
 std::optional<std::string_view> find_translation(std::string_view english) {
   init_translations();

@@ -44,8 +44,6 @@ void set_interface_language(std::string_view language) noexcept;
 void init_translations();
 // Whether the map was built.
 bool translations_loaded() noexcept;
-// The number of texts the map holds; builds it when needed.
-std::size_t translation_count();
 // The translation of an English text (exact, case-sensitive); builds the
 // map when needed. None when the table lacks the text.
 std::optional<std::string_view> find_translation(std::string_view english);

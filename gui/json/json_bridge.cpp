@@ -226,7 +226,7 @@ Json exposed_add_arguments(const ExposedParameter& p, NodeId node, std::string_v
 Json history_prefs_to_json_value(std::uint32_t undo_limit) { return to_json(HistoryPrefs{undo_limit}); }
 
 std::uint32_t clamp_undo_limit(std::uint32_t undo_limit) noexcept {
-  return std::clamp<std::uint32_t>(undo_limit, 1, 10000);
+  return std::clamp<std::uint32_t>(undo_limit, 1, kMaxUndoLimit);
 }
 
 Json u32_slice_to_json_array(std::span<const std::uint32_t> ids) {
@@ -252,32 +252,6 @@ Json zone_to_json_value(vrell::Zone z) {
 }
 
 // ---------------------------------------------------------------------------
-
-void json_map_field_split_size(JsonObject& object, std::string_view key, const vrell::SplitSize& size) {
-  static constexpr std::array<std::string_view, 3> names{"Ratio", "FixedFirst", "FixedSecond"};
-  JsonObject one;
-  one.insert_or_assign(names[static_cast<std::size_t>(size.kind) % names.size()],
-                       std::isfinite(size.value) ? Json(size.value) : Json());
-  object.insert_or_assign(key, Json(std::move(one)));
-}
-
-void json_map_field_editor(JsonObject& object, ParameterEditor editor) {
-  object.insert_or_assign("editor", to_json(editor));
-}
-
-void json_map_field_ids(JsonObject& object, std::span<const std::uint32_t> ids) {
-  object.insert_or_assign("ids", u32_slice_to_json_array(ids));
-}
-
-std::expected<GraphKind, std::string> json_value_to_graph_kind(std::string_view name, const Json* content) {
-  const auto& names = JsonEnumNames<GraphKind>::names;
-  std::size_t k = 0;
-  while (k < names.size() && names[k] != name) ++k;
-  if (k == names.size()) return std::unexpected(json_unknown_variant(name, names, kJsonNoOffset).message);
-  if (content != nullptr && !content->is_null())
-    return std::unexpected(json_invalid_type(JsonIn(*content), "unit").message);
-  return static_cast<GraphKind>(k);
-}
 
 std::optional<PanelRect> find_entry_with_valid_rect(std::span<const PanelRect> entries, std::size_t& cursor) {
   while (cursor < entries.size()) {
@@ -320,18 +294,6 @@ std::expected<FunctionGraphTarget, std::string> function_graph_target_from_json_
     return read_tree<FunctionGraphTarget>(named);
   }
   return read_tree<FunctionGraphTarget>(v);
-}
-
-std::optional<FunctionGraphTarget> function_editor_target_from_reply(std::string_view command, const Json& reply) {
-  if (command != "graph.node.function.edit") return std::nullopt;
-  const Json* target = reply.get("target");
-  if (target == nullptr) return std::nullopt;
-  auto t = function_graph_target_from_json_value(*target);
-  if (!t) return std::nullopt;
-  if (std::holds_alternative<FunctionGraphTarget::Dynamic>(t->kind) ||
-      std::holds_alternative<FunctionGraphTarget::Base>(t->kind))
-    return std::move(*t);
-  return std::nullopt;
 }
 
 }  // namespace olv::gui

@@ -95,15 +95,7 @@ Json json_string_from_str(std::string_view s);
 Json zone_to_json_value(vrell::Zone z);
 
 // ---------------------------------------------------------------------------
-// Members of the GUI state's JSON view that other writers share (the
-// state's own members are written from its field tables, gui/state).
-
-// {"Ratio" | "FixedFirst" | "FixedSecond": value}, under `key`.
-void json_map_field_split_size(JsonObject& object, std::string_view key, const vrell::SplitSize& size);
-void json_map_field_editor(JsonObject& object, ParameterEditor editor);
-void json_map_field_ids(JsonObject& object, std::span<const std::uint32_t> ids);
-// A graph kind from its variant name and content (absent or null).
-std::expected<GraphKind, std::string> json_value_to_graph_kind(std::string_view name, const Json* content);
+// Docking geometry
 
 // A panel with a rectangle (min x, min y, max x, max y).
 using PanelRect = std::pair<vrell::Panel, std::array<float, 4>>;
@@ -117,8 +109,5 @@ std::optional<PanelRect> find_entry_with_valid_rect(std::span<const PanelRect> e
 Json function_graph_target_to_json_value(const FunctionGraphTarget& t);
 // Also [kind, fields...]; a base parameter may be given by its position 0..5.
 std::expected<FunctionGraphTarget, std::string> function_graph_target_from_json_value(const Json& v);
-// The function to open an editor on after `command` replied: the reply's
-// "target" of "graph.node.function.edit" when it is a dynamic or base target.
-std::optional<FunctionGraphTarget> function_editor_target_from_reply(std::string_view command, const Json& reply);
 
 }  // namespace olv::gui

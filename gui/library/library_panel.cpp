@@ -68,11 +68,8 @@ void lower_entries(LibraryPanelCache& cache) {
   cache.lowered_labels.resize(cache.entries.size());
   cache.lowered_ids.resize(cache.entries.size());
   cache.lowered_keywords.resize(cache.entries.size());
-  for (std::size_t k = 0; k < cache.entries.size(); ++k) {
-    full_unicode_lower_into(tr(cache.entries[k].label), cache.lowered_labels[k]);
-    full_unicode_lower_into(cache.entries[k].id, cache.lowered_ids[k]);
-    full_unicode_lower_into(cache.entries[k].keywords, cache.lowered_keywords[k]);
-  }
+  for (std::size_t k = 0; k < cache.entries.size(); ++k)
+    lower_library_entry(cache.entries[k], cache.lowered_labels[k], cache.lowered_ids[k], cache.lowered_keywords[k]);
   cache.lowered_generation = cache.generation;
   cache.lowered_language.assign(language);
 }
@@ -110,10 +107,10 @@ void update_listing(LibraryPanelCache& cache, const UiState& s, std::string_view
                              .favorites = s.library_favorites,
                              .canvas = editor};
   cache.listing.clear();
-  for (std::size_t i = 0; i < cache.entries.size(); ++i)
-    if (library_entry_matches(cache.entries[i], filter, cache.lowered_labels[i], cache.lowered_ids[i],
-                              cache.lowered_keywords[i]))
-      cache.listing.push_back(static_cast<std::uint32_t>(i));
+  const std::span<const LibraryEntry> entries = cache.entries;
+  for (const LibraryEntry& e :
+       library_entries_visible(entries, {cache.lowered_labels, cache.lowered_ids, cache.lowered_keywords}, filter))
+    cache.listing.push_back(static_cast<std::uint32_t>(&e - entries.data()));
   if (cache.listing.size() >= 2) {
     std::ranges::stable_sort(cache.listing, [&](std::uint32_t a, std::uint32_t b) {
       const int by_label = cache.lowered_labels[a].compare(cache.lowered_labels[b]);

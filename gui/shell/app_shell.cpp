@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/session.hpp"
+#include "gui/json/json_bridge.hpp"
 
 namespace olv::gui {
 
@@ -33,12 +34,9 @@ void sync_prefs_to_session(AppShell& app) {
   Session& s = app.session;
   Prefs& prefs = app.ui.prefs;
   // Commands run here never report: a refusal leaves the preference as set.
-  prefs.history.undo_limit = std::clamp<std::uint32_t>(prefs.history.undo_limit, 1, Session::kMaxUndoLimit);
-  if (prefs.history.undo_limit != s.undo_limit()) {
-    JsonObject args;
-    args.insert_or_assign("undoLimit", Json(prefs.history.undo_limit));
-    (void)s.dispatch_command("session.history", Json(std::move(args)));
-  }
+  prefs.history.undo_limit = clamp_undo_limit(prefs.history.undo_limit);
+  if (prefs.history.undo_limit != s.undo_limit())
+    (void)s.dispatch_command("session.history", history_prefs_to_json_value(prefs.history.undo_limit));
   const float limit = sane_camera_value(prefs.camera.pan_limit, 5.0f);
   const float speed = sane_camera_value(prefs.camera.pan_speed, 1.0f);
   if (limit != s.pan_limit || speed != s.pan_speed) {

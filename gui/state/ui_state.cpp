@@ -8,6 +8,7 @@
 #include "core/settings_record.hpp"
 #include "formats/material/manifest.hpp"
 #include "gui/docking/app_docking.hpp"
+#include "gui/i18n/i18n.hpp"
 #include "gui/state/ui_state_records.hpp"
 #include "vrell-libs/ui/docking/stored_form.hpp"
 
@@ -38,9 +39,7 @@ std::string system_language() {
     locale = locale.substr(0, locale.find(':'));
     if (!locale.empty()) break;
   }
-  std::string lang(locale.substr(0, locale.find_first_of("-_.@")));
-  for (char& c : lang) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lang == "ar" ? "ar" : "en";
+  return std::string(normalize_language(locale));
 }
 
 vrell::WorkspaceState UiState::default_dock() { return vrell::WorkspaceState{default_workspace(), std::nullopt}; }
@@ -68,16 +67,6 @@ void set_output_exported(ExportSettings& s, const std::string& key, bool exporte
 
 void choose_color_space(ExportSettings& s, const std::string& key, std::string_view usage, ColorSpace cs) {
   if (export_color_space(s, key, usage) != cs) s.color_spaces.insert_or_assign(key, cs);
-}
-
-void set_batch_width(BatchExportSettings& b, std::uint32_t width) {
-  b.width = width;
-  if (b.linked || width == 0 || b.height == 0) b.height = width;
-}
-
-void set_batch_height(BatchExportSettings& b, std::uint32_t height) {
-  b.height = height;
-  if (b.linked || height == 0 || b.width == 0) b.width = height;
 }
 
 // ---------------------------------------------------------------------------
@@ -230,18 +219,6 @@ StoredUiState read_stored_ui_state(std::string_view text) {
   }
   for (std::string& why : reset_out_of_range_prefs(out.state.prefs)) out.reset.push_back("prefs." + std::move(why));
   return out;
-}
-
-UiState load_ui_state(std::optional<std::string_view> stored, const std::function<void(const std::string&)>& debug_log) {
-  if (!stored) return UiState{};
-  StoredUiState s = read_stored_ui_state(*stored);
-  if (!s.reset.empty() && debug_log) {
-    std::string m = "the stored GUI state was partly reset:";
-    for (const std::string& why : s.reset) m += " " + why + ";";
-    m.pop_back();
-    debug_log(m);
-  }
-  return std::move(s.state);
 }
 
 }  // namespace olv::gui

@@ -205,9 +205,6 @@ ColorSpace export_color_space(const ExportSettings& s, const std::string& key, s
 void set_output_exported(ExportSettings& s, const std::string& key, bool exported);
 // Stores a choice that differs from the current colour space (entry or fallback).
 void choose_color_space(ExportSettings& s, const std::string& key, std::string_view usage, ColorSpace cs);
-// Width and height move together when linked, or when either becomes 0.
-void set_batch_width(BatchExportSettings& b, std::uint32_t width);
-void set_batch_height(BatchExportSettings& b, std::uint32_t height);
 
 // Members of the state that belong to the shell between frames; never
 // stored, never read, at these values in every state built or read.
@@ -279,10 +276,5 @@ std::vector<std::string> prefs_out_of_range(const Prefs& p);
 // The same fields set back to their defaults; their reasons.
 std::vector<std::string> reset_out_of_range_prefs(Prefs& p);
 
-// Start-up: the state from the text stored under "ui" (none when the store
-// or the key is missing), read as `read_stored_ui_state` reads it. When
-// fields were reset, one debug record names them to `debug_log`.
-UiState load_ui_state(std::optional<std::string_view> stored,
-                      const std::function<void(const std::string&)>& debug_log = {});
 
 }  // namespace olv::gui

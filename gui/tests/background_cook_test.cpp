@@ -231,9 +231,12 @@ TEST(BackgroundCook, CommandsRunUnderTheGuard) {
   EXPECT_EQ(run_command_guarded("graph.node.add", boom).error(), "internal error in command `graph.node.add`: boom");
   EXPECT_EQ(run_command_guarded("x", [] () -> std::expected<Json, EngineError> { throw 42; }).error(),
             "internal error in command `x`: unknown panic payload");
-  EXPECT_EQ(run_command_guarded(s, "graph.node.add", parse_json(R"({"def":"nope"})").value()).error(),
-            "`graph.node.add`: unknown node `nope`");
-  EXPECT_TRUE(run_command_guarded(s, "graph.node.add", parse_json(R"({"def":"uniform","at":[0,0]})").value()));
+  const auto add = [&](const char* args) {
+    return run_command_guarded("graph.node.add",
+                               [&] { return s.dispatch_command("graph.node.add", parse_json(args).value()); });
+  };
+  EXPECT_EQ(add(R"({"def":"nope"})").error(), "`graph.node.add`: unknown node `nope`");
+  EXPECT_TRUE(add(R"({"def":"uniform","at":[0,0]})"));
 }
 
 TEST(BackgroundCook, TheFrameShowsTheRunningJobAndGuardsShellCommands) {

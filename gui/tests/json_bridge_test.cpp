@@ -7,6 +7,7 @@
 #include "core/annotations.hpp"
 #include "gui/canvas/frame_hits.hpp"
 #include "gui/json/json_bridge.hpp"
+#include "gui/state/ui_view.hpp"
 
 namespace olv::gui {
 namespace document_json_ui_test {
@@ -290,21 +291,36 @@ TEST(SmallJsonUi, BuildersAndMembers) {
   const std::pair<std::uint64_t, std::string> pairs[] = {{3, "in"}, {7, "out"}};
   EXPECT_EQ(json_text(id_text_pairs_to_json_array(pairs)), "[[3,\"in\"],[7,\"out\"]]");
   EXPECT_EQ(json_text(zone_to_json_value(vrell::Zone::Center)), "\"Center\"");
-  JsonObject o;
-  json_map_field_split_size(o, "outer", vrell::SplitSize{vrell::SplitKind::Ratio, kInf});
-  json_map_field_split_size(o, "size", vrell::SplitSize{vrell::SplitKind::FixedSecond, 0.1f});
-  json_map_field_editor(o, ParameterEditor::Text);
-  json_map_field_ids(o, ids);
-  EXPECT_EQ(json_text(Json(o)),
-            "{\"editor\":\"text\",\"ids\":[4294967295,2],\"outer\":{\"Ratio\":null},\"size\":{\"FixedSecond\":"
-            "0.10000000149011612}}");
-  EXPECT_EQ(json_value_to_graph_kind("function", nullptr), GraphKind::Function);
-  const Json null_content;
-  EXPECT_EQ(json_value_to_graph_kind("material", &null_content), GraphKind::Material);
-  EXPECT_EQ(json_value_to_graph_kind("Material", nullptr).error(),
-            "unknown variant `Material`, expected `material` or `function`");
-  const Json one(1);
-  EXPECT_EQ(json_value_to_graph_kind("material", &one).error(), "invalid type: integer `1`, expected unit");
+  // The state view's members come from its field tables: a split size
+  // keeps its variant's name with a non-finite value as null, and a graph
+  // kind reads back by its exact name, as a name or a one-member object.
+  UiState split;
+  split.dock.workspace.layout.root =
+      vrell::DockNode::split(vrell::SplitAxis::Horizontal, vrell::SplitSize{vrell::SplitKind::Ratio, kInf},
+                             vrell::DockNode::tabs({vrell::Panel::Graph}), vrell::DockNode::tabs({vrell::Panel::Console}));
+  EXPECT_NE(json_text(ui_state_to_json(split)).find("\"size\":{\"Ratio\":null}"), std::string::npos);
+  const struct {
+    const char* kind;
+    std::optional<GraphKind> read;
+    const char* error;
+  } kinds[] = {
+      {"\"function\"", GraphKind::Function, nullptr},
+      {"{\"material\": null}", GraphKind::Material, nullptr},
+      {"\"Material\"", std::nullopt, "unknown variant `Material`, expected `material` or `function`"},
+      {"{\"material\": 1}", std::nullopt, "invalid type: integer `1`, expected unit"},
+      {"{}", std::nullopt, "invalid value: map, expected map with a single key"},
+  };
+  for (const auto& k : kinds) {
+    UiState s;
+    s.new_graph_kind = GraphKind::Material;
+    const auto set = ui_set(s, parse(std::string("{\"newGraphKind\": ") + k.kind + "}"));
+    EXPECT_EQ(set.has_value(), k.read.has_value()) << k.kind;
+    if (k.read) {
+      EXPECT_EQ(s.new_graph_kind, *k.read) << k.kind;
+    } else if (!set) {
+      EXPECT_NE(set.error().find(k.error), std::string::npos) << set.error();
+    }
+  }
 
   const PanelRect entries[] = {
       {vrell::Panel::Graph, {0, 0, 0, 10}},
@@ -354,14 +370,6 @@ TEST(FunctionTargetUi, EngineFormBothWays) {
   }
   EXPECT_EQ(function_graph_target_from_json_value(parse("{\"kind\": \"x\"}")).error(),
             "unknown variant `x`, expected one of `graph`, `parameter`, `dynamic`, `base`, `pattern`");
-  const Json dynamic = parse("{\"target\": {\"kind\": \"dynamic\", \"node\": 5, \"parameter\": \"opacity\"}}");
-  auto opened = function_editor_target_from_reply("graph.node.function.edit", dynamic);
-  ASSERT_TRUE(opened);
-  EXPECT_EQ(*opened, (FunctionGraphTarget{FunctionGraphTarget::Dynamic{5, "opacity"}}));
-  EXPECT_FALSE(function_editor_target_from_reply("graph.function.edit", dynamic));
-  EXPECT_FALSE(function_editor_target_from_reply(
-      "graph.node.function.edit", parse("{\"target\": {\"kind\": \"parameter\", \"node\": 5, \"parameter\": \"o\"}}")));
-  EXPECT_FALSE(function_editor_target_from_reply("graph.node.function.edit", parse("{\"target\": 3}")));
 }
 
 TEST(FrameHitUi, TopmostFrameUnderThePoint) {

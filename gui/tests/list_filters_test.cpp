@@ -38,8 +38,11 @@ std::vector<LibraryEntry> library() {
 }
 
 std::vector<std::string> visible_ids(const std::vector<LibraryEntry>& entries, const LibraryFilter& filter) {
+  std::vector<std::string> labels(entries.size()), lowered_ids(entries.size()), keywords(entries.size());
+  for (std::size_t k = 0; k < entries.size(); ++k) lower_library_entry(entries[k], labels[k], lowered_ids[k], keywords[k]);
   std::vector<std::string> ids;
-  for (const LibraryEntry& e : library_entries_visible(entries, filter)) ids.push_back(e.id);
+  for (const LibraryEntry& e : library_entries_visible(entries, {labels, lowered_ids, keywords}, filter))
+    ids.push_back(e.id);
   return ids;
 }
 

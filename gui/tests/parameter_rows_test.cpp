@@ -425,15 +425,37 @@ TEST(ParameterRow, ARightClickOnTheRowOffersExposingIt) {
   EXPECT_EQ(r.s.sent[0].first, "graph.exposed.prepare");
 }
 
-TEST(ParameterRow, BindCandidatesMatchTheFunctionType) {
-  Graph g("g");
-  g.exposed.push_back(ExposedParameter{.id = "tint", .label = "Tint", .default_value = Value::of_color({1, 1, 1, 1})});
-  g.exposed.push_back(ExposedParameter{.id = "k", .label = "K", .default_value = Value::of_enum(0)});
-  g.exposed.push_back(ExposedParameter{.id = "f", .label = "F", .default_value = Value::of_float(0)});
-  EXPECT_EQ(compatible_exposed_inputs(g, ValueKind::Float4), (std::vector<BindCandidate>{{"tint", "Tint"}}));
-  EXPECT_EQ(compatible_exposed_inputs(g, ValueKind::Int), (std::vector<BindCandidate>{{"k", "K"}}));
-  EXPECT_TRUE(compatible_exposed_inputs(g, ValueKind::Curve).empty());
-  EXPECT_TRUE(compatible_exposed_inputs(g, ValueKind::Gradient).empty());
+TEST(ParameterRow, BindToInputOffersTheCompatibleInputs) {
+  // Kinds go together when they share a type code, or when neither has one.
+  const struct {
+    ValueKind kind;
+    std::vector<std::string> offered;
+  } cases[] = {
+      {ValueKind::Color, {"Tint"}},
+      {ValueKind::Enum, {"K"}},
+      {ValueKind::Curve, {"Ramp", "Shape"}},
+      {ValueKind::Float2, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(kind_name(c.kind)));
+    RowSetup r;
+    r.info = {"p", "P", c.kind};
+    Graph& g = r.s.graph();
+    g.exposed.push_back(ExposedParameter{.id = "tint", .label = "Tint", .default_value = Value::of_float4({1, 1, 1, 1})});
+    g.exposed.push_back(ExposedParameter{.id = "k", .label = "K", .default_value = Value::of_int(0)});
+    g.exposed.push_back(ExposedParameter{.id = "ramp", .label = "Ramp", .default_value = Value::of_gradient({})});
+    g.exposed.push_back(ExposedParameter{.id = "f", .label = "F", .default_value = Value::of_float(0)});
+    g.exposed.push_back(ExposedParameter{.id = "shape", .label = "Shape", .default_value = Value::of_curve({})});
+    const std::vector<std::string> entries = r.popup();
+    const bool submenu = std::ranges::find(entries, "Bind to input") != entries.end();
+    ASSERT_EQ(submenu, !c.offered.empty());
+    if (!submenu) continue;
+    click(r.h, r.ui(), tk::AccessRole::MenuItem, "Bind to input");
+    std::vector<std::string> offered;
+    for (const std::string& label : labels_of_role(r.h, tk::AccessRole::MenuItem))
+      if (std::ranges::find(entries, label) == entries.end()) offered.push_back(label);
+    EXPECT_EQ(offered, c.offered);
+  }
 }
 
 TEST(ParameterRow, FunctionEntriesSendTheirModeAndValue) {

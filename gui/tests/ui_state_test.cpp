@@ -262,16 +262,12 @@ TEST(UiStateText, MalformedTextsGiveAnErrorOrAState) {
 }
 
 TEST(UiStateStartUp, StoredTextOrDefaults) {
-  std::vector<std::string> log;
-  auto sink = [&](const std::string& m) { log.push_back(m); };
-  EXPECT_EQ(load_ui_state(std::nullopt, sink), UiState{});
-  EXPECT_TRUE(log.empty());
-  EXPECT_EQ(load_ui_state("(newGraphKind:Material)", sink), UiState{});
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find("partly reset: newGraphKind: "), std::string::npos) << log[0];
+  const StoredUiState damaged = read_stored_ui_state("(newGraphKind:Material)");
+  EXPECT_EQ(damaged.state, UiState{});
+  ASSERT_EQ(damaged.reset.size(), 1u);
+  EXPECT_NE(damaged.reset[0].find("newGraphKind: "), std::string::npos) << damaged.reset[0];
   const UiState busy = busy_state();
-  UiState loaded = load_ui_state(text_of(busy), sink);
-  EXPECT_EQ(loaded.export_settings, busy.export_settings);
+  EXPECT_EQ(read_stored_ui_state(text_of(busy)).state.export_settings, busy.export_settings);
 }
 
 // One damaged field costs only that field: the others are read, the
@@ -503,14 +499,6 @@ TEST(UiStateEdits, RecentFavoritesAndExportRules) {
   EXPECT_EQ(*e.skipped_outputs.begin(), "a/y");
   set_output_exported(e, "a/y", true);
   EXPECT_EQ(e.skipped_outputs.size(), 1u);
-
-  BatchExportSettings b{2048, 2048, false};
-  set_batch_width(b, 512);
-  EXPECT_EQ(b.height, 2048u);
-  set_batch_width(b, 0);
-  EXPECT_EQ(b.height, 0u);
-  set_batch_height(b, 256);
-  EXPECT_EQ(b.width, 256u);
 }
 
 // ---------------------------------------------------------------------------

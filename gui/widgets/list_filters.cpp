@@ -17,11 +17,6 @@ bool in_category(std::string_view path, std::string_view category) noexcept {
   return path.size() == category.size() || path[category.size()] == '/';
 }
 
-bool lowered_contains(std::string_view text, std::string_view query, std::string& scratch) {
-  full_unicode_lower_into(text, scratch);
-  return scratch.find(query) != std::string::npos;
-}
-
 bool passes_switches(const LibraryEntry& entry, const LibraryFilter& filter) {
   if (!filter.show_missing && entry.note) return false;
   return filter.show_other || entry.canvas == LibraryCanvas::Any || entry.canvas == filter.canvas;
@@ -69,14 +64,10 @@ void full_unicode_lower_into(std::string_view text, std::string& out) {
       .toUTF8String(out);
 }
 
-bool library_entry_matches(const LibraryEntry& entry, const LibraryFilter& filter, std::string& scratch) {
-  using namespace list_filters_detail;
-  if (!passes_switches(entry, filter)) return false;
-  if (!filter.query.empty())
-    return lowered_contains(tr(entry.label), filter.query, scratch) ||
-           lowered_contains(entry.id, filter.query, scratch) ||
-           (full_unicode_lower_into(entry.keywords, scratch), library_keywords_match(scratch, filter.query));
-  return in_listed_category(entry, filter);
+void lower_library_entry(const LibraryEntry& entry, std::string& label, std::string& id, std::string& keywords) {
+  full_unicode_lower_into(tr(entry.label), label);
+  full_unicode_lower_into(entry.id, id);
+  full_unicode_lower_into(entry.keywords, keywords);
 }
 
 bool library_entry_matches(const LibraryEntry& entry, const LibraryFilter& filter, std::string_view lowered_label,

@@ -49,29 +49,46 @@ inline constexpr std::string_view kFavoritesCategory = "@favorites";
 // its capacity reused.
 void full_unicode_lower_into(std::string_view text, std::string& out);
 
+// The texts the search compares with the query, fully lower-cased: the
+// translated label, the id and the keywords of one entry. Their capacity
+// is reused.
+void lower_library_entry(const LibraryEntry& entry, std::string& label, std::string& id, std::string& keywords);
+
+// The lowered texts of a list of entries, one of each per entry, in list
+// order (as `lower_library_entry` makes them, in the current language).
+struct LoweredLibraryTexts {
+  std::span<const std::string> labels;
+  std::span<const std::string> ids;
+  std::span<const std::string> keywords;
+};
+
 // Whether the entry is listed. Tested in this order: a note hides it unless
 // `show_missing`; another canvas hides it unless `show_other` (canvas Any
-// fits every graph); with a query, the entry is listed when its translated
-// label or its id, fully lower-cased, contains the query or the query is
-// one of its keywords (library_keywords_match), whatever the
-// category; without one, by category (favourites compared byte for byte;
-// "a" keeps "a" and "a/b" but not "ab"). `scratch` holds the lowered texts;
-// its capacity is reused.
-bool library_entry_matches(const LibraryEntry& entry, const LibraryFilter& filter, std::string& scratch);
-// The same with the entry's translated label, id and keywords already lowered.
+// fits every graph); with a query, the entry is listed when its lowered
+// translated label or id contains the query or the query is one of its
+// lowered keywords (library_keywords_match), whatever the category; without
+// one, by category (favourites compared byte for byte; "a" keeps "a" and
+// "a/b" but not "ab").
 bool library_entry_matches(const LibraryEntry& entry, const LibraryFilter& filter, std::string_view lowered_label,
                            std::string_view lowered_id, std::string_view lowered_keywords);
 
-// The predicate of `library_entries_visible`, with its own scratch text.
+// The predicate of `library_entries_visible`: an entry of `entries` by its
+// position there.
 struct LibraryEntryVisible {
+  std::span<const LibraryEntry> entries;
+  LoweredLibraryTexts lowered;
   LibraryFilter filter;
-  mutable std::string scratch;
-  bool operator()(const LibraryEntry& entry) const { return library_entry_matches(entry, filter, scratch); }
+  bool operator()(const LibraryEntry& entry) const {
+    const auto k = static_cast<std::size_t>(&entry - entries.data());
+    return library_entry_matches(entry, filter, lowered.labels[k], lowered.ids[k], lowered.keywords[k]);
+  }
 };
 
-// The visible entries, in list order.
-inline auto library_entries_visible(std::span<const LibraryEntry> entries, const LibraryFilter& filter) {
-  return entries | std::views::filter(LibraryEntryVisible{filter, {}});
+// The visible entries, in list order. `lowered` holds the texts of every
+// entry of `entries`.
+inline auto library_entries_visible(std::span<const LibraryEntry> entries, LoweredLibraryTexts lowered,
+                                    const LibraryFilter& filter) {
+  return entries | std::views::filter(LibraryEntryVisible{entries, lowered, filter});
 }
 
 // ---- graph inputs a parameter can be bound to ----

@@ -1,5 +1,4 @@
 #include "gui/property/parameter_control/parameter_control.hpp"
-#include "core/value_type_code.hpp"
 
 #include <string>
 
@@ -8,6 +7,7 @@
 #include "gui/json/json_bridge.hpp"
 #include "gui/property/inheritance.hpp"
 #include "gui/shell/dispatch.hpp"
+#include "gui/widgets/list_filters.hpp"
 #include "gui/widgets/widgets.hpp"
 #include "vrell-libs/toolkit/widgets/menus.hpp"
 
@@ -46,19 +46,6 @@ void edit_function(const ParameterBindingContext& c) {
 
 }  // namespace parameter_control_detail
 
-std::optional<TypeCode> function_type_code(ValueKind kind) noexcept { return variable_type_code(kind); }
-
-std::vector<BindCandidate> compatible_exposed_inputs(const Graph& graph, ValueKind kind) {
-  std::vector<BindCandidate> out;
-  const std::optional<TypeCode> wanted = function_type_code(kind);
-  if (!wanted) return out;
-  for (const ExposedParameter& input : graph.exposed) {
-    const std::optional<TypeCode> code = function_type_code(input.default_value.kind());
-    if (code && code->code() == wanted->code()) out.push_back({input.id, input.label});
-  }
-  return out;
-}
-
 void prepare_expose_parameter(AppShell& app, NodeId node, std::string_view parameter, std::string_view label,
                               const Value* value) {
   const std::uint64_t document = app.session.package.document_id;
@@ -75,14 +62,14 @@ void prepare_expose_parameter(AppShell& app, NodeId node, std::string_view param
   app.expose_focus_pending = true;
 }
 
-void bind_to_input_menu(tk::Ui& ui, const std::vector<BindCandidate>& candidates,
-                        const ParameterBindingContext& context) {
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    tk::IdScope scope(ui, static_cast<std::uint64_t>(i));
-    if (!tk::menu_item(ui, candidates[i].label).primary_clicked()) continue;
+void bind_to_input_menu(tk::Ui& ui, std::span<const ExposedParameter> inputs, const ParameterBindingContext& context) {
+  std::uint64_t i = 0;
+  for (const BindableInput& input : bindable_inputs(inputs, context.parameter.value_kind)) {
+    tk::IdScope scope(ui, i++);
+    if (!tk::menu_item(ui, input.label).primary_clicked()) continue;
     JsonObject args = parameter_control_detail::parameter_args(context);
     args.insert_or_assign("base", Json(false));
-    args.insert_or_assign("input", Json(candidates[i].id));
+    args.insert_or_assign("input", Json(input.id));
     run_document_command(*context.app, "graph.node.bind", Json(std::move(args)));
   }
 }
@@ -113,9 +100,9 @@ void parameter_actions_popup(tk::Ui& ui, const ParameterBindingContext& c, Param
     if (tk::menu_item(ui, tr(expose), {}, c.constant_available).primary_clicked())
       prepare_expose_parameter(app, c.node->id, c.parameter.id, c.parameter.label, c.evaluated_value);
     if (const Graph* graph = active_graph(app)) {
-      const std::vector<BindCandidate> candidates = compatible_exposed_inputs(*graph, c.parameter.value_kind);
-      if (!candidates.empty())
-        tk::submenu_button(ui, tr("Bind to input"), [&](tk::Ui& sub) { bind_to_input_menu(sub, candidates, c); });
+      auto bindable = bindable_inputs(graph->exposed, c.parameter.value_kind);
+      if (bindable.begin() != bindable.end())
+        tk::submenu_button(ui, tr("Bind to input"), [&](tk::Ui& sub) { bind_to_input_menu(sub, graph->exposed, c); });
     }
   }
   tk::menu_separator(ui);

@@ -18,12 +18,15 @@
 //   for a specific parameter: a separator, "Expose as new graph input"
 //     (enabled while a constant is available; "graph.exposed.prepare" and
 //     the expose dialog), and the submenu "Bind to input" when an exposed
-//     input of the active graph has the parameter's type ("graph.node.bind"
+//     input of the active graph can be bound to the parameter
+//     (`bindable_inputs`: same type code, or none on either side; one entry
+//     per input, in the graph's order: "graph.node.bind"
 //     {"base": false, "id", "input", "param"});
 //   a separator and "Reset to default": "graph.node.reset" {"base", "id",
 //     "param"}.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,22 +62,6 @@ struct ParameterBindingContext {
   std::optional<std::string_view> bound_input;  // the exposed input it is bound to
 };
 
-// An entry of the "Bind to input" submenu.
-struct BindCandidate {
-  std::string id;
-  std::string label;
-  bool operator==(const BindCandidate&) const = default;
-};
-
-// The function type code of a value kind: float..float4, int..int4, bool,
-// color as Float4, enum as Integer, text as String; none for curves,
-// gradients, functions and pattern graphs.
-std::optional<TypeCode> function_type_code(ValueKind kind) noexcept;
-
-// The exposed inputs of `graph`, in stored order, whose default's type code
-// equals that of `kind` (a kind without one matches nothing).
-std::vector<BindCandidate> compatible_exposed_inputs(const Graph& graph, ValueKind kind);
-
 void parameter_binding_control(vrell::tk::Ui& ui, const ParameterBindingContext& context);
 // The parameter's actions, behind the actions button or as the context
 // menu of the whole row. In the row's menu the expose entry reads "Expose
@@ -82,7 +69,8 @@ void parameter_binding_control(vrell::tk::Ui& ui, const ParameterBindingContext&
 enum class ParameterMenuPlace : std::uint8_t { ActionsButton, RowContextMenu };
 void parameter_actions_popup(vrell::tk::Ui& ui, const ParameterBindingContext& context,
                              ParameterMenuPlace place = ParameterMenuPlace::ActionsButton);
-void bind_to_input_menu(vrell::tk::Ui& ui, const std::vector<BindCandidate>& candidates,
+// One entry per input of `inputs` the parameter can be bound to.
+void bind_to_input_menu(vrell::tk::Ui& ui, std::span<const ExposedParameter> inputs,
                         const ParameterBindingContext& context);
 
 // "graph.exposed.prepare" {"bind": {"node", "param"}, "default": the value's
