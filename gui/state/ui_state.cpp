@@ -117,9 +117,6 @@ JsonStatus DockCodec::read(JsonIn in, vrell::WorkspaceState& out) {
 void DockCodec::write(JsonTreeWriter& w, const vrell::WorkspaceState& v) {
   w.value(vrell::workspace_to_json(v.workspace));
 }
-void DockCodec::write(JsonTextWriter& w, const vrell::WorkspaceState& v) {
-  w.value(vrell::workspace_to_json(v.workspace));
-}
 SettingsStatus DockCodec::read_text(SettingsTextReader& r, vrell::WorkspaceState& out) {
   auto tree = r.read_value_tree();
   if (!tree) return std::unexpected(std::move(tree.error()));

@@ -260,7 +260,6 @@ using StatePathCodec = BoundedTextCodec<kMaxStatePathBytes>;
 struct DockCodec {
   static JsonStatus read(JsonIn in, vrell::WorkspaceState& out);
   static void write(JsonTreeWriter& w, const vrell::WorkspaceState& v);
-  static void write(JsonTextWriter& w, const vrell::WorkspaceState& v);
   static SettingsStatus read_text(SettingsTextReader& r, vrell::WorkspaceState& out);
   static void write_text(SettingsTextWriter& w, const vrell::WorkspaceState& v);
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -175,7 +176,9 @@ TEST(SharedHelpers, WireDropAndPreviewSlotsAndEmptyPattern) {
 
 TEST(SharedHelpers, SearchOrder) {
   std::vector<std::string> names{"Blend", "Add blur", "Blur"};
-  sort_search_results("bl", names, SearchCase::Ascii);
+  std::ranges::stable_sort(names, [](const std::string& a, const std::string& b) {
+    return search_order("bl", a, b, SearchCase::Ascii);
+  });
   EXPECT_EQ(names, (std::vector<std::string>{"Blend", "Blur", "Add blur"}));
   EXPECT_TRUE(search_order("bl", "Blur", "Add blur", SearchCase::Ascii));
   EXPECT_FALSE(search_order("bl", "Blend", "Blur", SearchCase::Ascii));

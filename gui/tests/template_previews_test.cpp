@@ -15,7 +15,11 @@ TEST(TemplatePreviews, EveryKnownTemplateGetsA96PixelRender) {
   PreviewRenderSettings view = template_preview_view();
   view.samples_per_axis = 1;
   const std::vector<std::string> ids = {"pbr", "no-such-template", "empty"};
-  const std::vector<TemplatePreview> previews = template_previews(ids, mesh, *lighting, view);
+  std::vector<TemplatePreview> previews;
+  template_previews(ids, mesh, *lighting, view, [&](TemplatePreview p) {
+    previews.push_back(std::move(p));
+    return true;
+  });
   ASSERT_EQ(previews.size(), 2u);
   EXPECT_EQ(previews[0].id, "pbr");
   EXPECT_EQ(previews[1].id, "empty");

@@ -87,15 +87,6 @@ bool search_order(std::string_view query, std::string_view a, std::string_view b
   return matches(query, a, fold) && !matches(query, b, fold);
 }
 
-void sort_search_results(std::string_view query, std::vector<std::string>& names, SearchCase fold) {
-  // One match test per name, then a stable partition by it.
-  std::vector<std::pair<bool, std::string>> keyed;
-  keyed.reserve(names.size());
-  for (std::string& n : names) keyed.emplace_back(search_order_detail::matches(query, n, fold), std::move(n));
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first && !y.first; });
-  for (std::size_t i = 0; i < names.size(); ++i) names[i] = std::move(keyed[i].second);
-}
-
 PreviewMaterialSlots preview_material_slots(const std::vector<std::pair<std::string, Image>>& outputs) {
   PreviewMaterialSlots slots;
   for (const auto& [usage, image] : outputs) {

@@ -64,8 +64,6 @@ enum class SearchCase : std::uint8_t { Ascii, Unicode };
 // Whether `a` sorts before `b`: a name whose lower-cased form begins with
 // the query (compared byte for byte) sorts before one that does not.
 bool search_order(std::string_view query, std::string_view a, std::string_view b, SearchCase fold);
-// The names in search order: matches first, each group in its old order.
-void sort_search_results(std::string_view query, std::vector<std::string>& names, SearchCase fold);
 
 // ---- 3D preview material slots ----
 

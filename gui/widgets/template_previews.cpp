@@ -84,17 +84,6 @@ void template_previews(std::span<const std::string> template_ids, const PreviewM
     if (!yield(std::move(*preview))) return;
 }
 
-std::vector<TemplatePreview> template_previews(std::span<const std::string> template_ids, const PreviewMesh& mesh,
-                                               const EnvironmentLighting& lighting,
-                                               const PreviewRenderSettings& view) {
-  std::vector<TemplatePreview> out;
-  template_previews(template_ids, mesh, lighting, view, [&out](TemplatePreview p) {
-    out.push_back(std::move(p));
-    return true;
-  });
-  return out;
-}
-
 PreviewRenderSettings template_preview_view() {
   PreviewRenderSettings s;
   s.yaw = 35.0f;

@@ -59,10 +59,6 @@ std::optional<TemplatePreview> next_template_preview(std::span<const std::string
 void template_previews(std::span<const std::string> template_ids, const PreviewMesh& mesh,
                        const EnvironmentLighting& lighting, const PreviewRenderSettings& view,
                        const std::function<bool(TemplatePreview)>& yield);
-// The same, collected.
-std::vector<TemplatePreview> template_previews(std::span<const std::string> template_ids, const PreviewMesh& mesh,
-                                               const EnvironmentLighting& lighting,
-                                               const PreviewRenderSettings& view);
 
 // The view the template previews are rendered with: yaw 35, pitch 25,
 // distance 2.7 mesh radii at the mesh centre, tiling 1, exposure 0, no
