@@ -122,6 +122,14 @@ TEST(ValueJsonUi, Reader) {
   auto p = value_content_from_json_value(ValueKind::Int2, parse("[1, 2]"));
   ASSERT_TRUE(p);
   EXPECT_EQ(*p, Value::of_int2({1, 2}));
+  // A payload held back before its tag is read for the kind the tag named.
+  auto held = parse_json_content("[3, 4]");
+  ASSERT_TRUE(held);
+  auto q = value_content_from_content(ValueKind::Int2, *held);
+  ASSERT_TRUE(q) << q.error();
+  EXPECT_EQ(*q, Value::of_int2({3, 4}));
+  EXPECT_EQ(value_content_from_content(ValueKind::Int2, *parse_json_content("[3]")).error(),
+            "invalid length 1, expected an array of length 2");
 }
 
 TEST(ValueJsonUi, NestingLimits) {
