@@ -15,17 +15,18 @@ Json finite_or_null(float v) { return std::isfinite(v) ? Json(static_cast<double
 Json optional_id(const std::optional<std::uint64_t>& id) { return id ? Json(*id) : Json(); }
 
 Json id_list(const std::vector<std::uint64_t>& ids) {
-  JsonArray a;
-  a.reserve(ids.size());
-  for (std::uint64_t id : ids) a.push_back(Json(id));
-  return Json(std::move(a));
+  std::vector<Json> values;
+  values.reserve(ids.size());
+  for (std::uint64_t id : ids) values.emplace_back(id);
+  return json_array_reserialize(values);
 }
 
+// [node id, port identifier] per wire.
 Json wire_list(const std::vector<SelectedWire>& wires) {
-  JsonArray a;
-  a.reserve(wires.size());
-  for (const auto& [node, port] : wires) a.push_back(Json(JsonArray{Json(node), Json(port)}));
-  return Json(std::move(a));
+  std::vector<Json> values;
+  values.reserve(wires.size());
+  for (const auto& [node, port] : wires) values.emplace_back(JsonArray{Json(node), Json(port)});
+  return json_array_reserialize(values);
 }
 
 Json item_records(const std::vector<CanvasItemRecord>& items) {
@@ -76,11 +77,10 @@ Json toast_list(const std::vector<Toast>* toasts) {
 }  // namespace
 
 Json rect_json(vrell::tk::Rect r) {
-  return Json(JsonArray{finite_or_null(r.min.x), finite_or_null(r.min.y), finite_or_null(r.max.x - r.min.x),
-                        finite_or_null(r.max.y - r.min.y)});
+  return json_float4(r.min.x, r.min.y, r.max.x - r.min.x, r.max.y - r.min.y);
 }
 
-Json point_json(vrell::tk::Vec2 p) { return Json(JsonArray{finite_or_null(p.x), finite_or_null(p.y)}); }
+Json point_json(vrell::tk::Vec2 p) { return json_float2(p.x, p.y); }
 
 Json function_editor_json(std::size_t active_graph, const FunctionEditorView& e) {
   return Json(JsonObject::from_sorted_entries({
