@@ -90,8 +90,12 @@ void BM_ThreeTemplatePreviews(benchmark::State& state) {
   for (auto _ : state) {
     const olv::PreviewMesh mesh = olv::preview_mesh_for_shape("sphere");
     const auto lighting = olv::build_environment_lighting("studio");
-    std::vector<olv::gui::TemplatePreview> previews =
-        olv::gui::template_previews(ids, mesh, *lighting, olv::gui::template_preview_view());
+    std::vector<olv::gui::TemplatePreview> previews;
+    olv::gui::template_previews(ids, mesh, *lighting, olv::gui::template_preview_view(),
+                                [&](olv::gui::TemplatePreview p) {
+                                  previews.push_back(std::move(p));
+                                  return true;
+                                });
     benchmark::DoNotOptimize(previews.data());
     state.counters["previews"] = static_cast<double>(previews.size());
   }

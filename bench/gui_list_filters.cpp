@@ -1,7 +1,9 @@
 // The library panel's entry filter over a library of 3000 entries, walked
-// once per frame: a search that matches few entries, one that matches none
-// (both texts of every entry lowered), a search under the Arabic interface
-// (labels translated first), and a category without a search.
+// over the lowered texts the panel keeps (made once per library and
+// language, as the panel makes them, outside the timed loop): a
+// search that matches few entries, one that matches none, a search under
+// the Arabic interface (labels translated before lowering), and a category
+// without a search.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -30,10 +32,13 @@ std::vector<olv::LibraryEntry> library_3000() {
 
 void run_walk(benchmark::State& state, const olv::gui::LibraryFilter& filter) {
   const std::vector<olv::LibraryEntry> entries = library_3000();
+  std::vector<std::string> labels(entries.size()), ids(entries.size()), keywords(entries.size());
+  for (std::size_t k = 0; k < entries.size(); ++k) olv::gui::lower_library_entry(entries[k], labels[k], ids[k], keywords[k]);
+  const olv::gui::LoweredLibraryTexts lowered{labels, ids, keywords};
   std::size_t shown = 0;
   for (auto _ : state) {
     std::size_t n = 0;
-    for (const olv::LibraryEntry& e : olv::gui::library_entries_visible(entries, filter)) {
+    for (const olv::LibraryEntry& e : olv::gui::library_entries_visible(entries, lowered, filter)) {
       benchmark::DoNotOptimize(&e);
       ++n;
     }

@@ -18,7 +18,11 @@ void BM_TemplatePreview(benchmark::State& state) {
   const auto lighting = olv::build_environment_lighting("studio");
   const olv::PreviewRenderSettings view = olv::gui::template_preview_view();
   for (auto _ : state) {
-    std::vector<olv::gui::TemplatePreview> previews = olv::gui::template_previews(ids, mesh, *lighting, view);
+    std::vector<olv::gui::TemplatePreview> previews;
+    olv::gui::template_previews(ids, mesh, *lighting, view, [&](olv::gui::TemplatePreview p) {
+      previews.push_back(std::move(p));
+      return true;
+    });
     benchmark::DoNotOptimize(previews.data());
   }
 }
