@@ -87,9 +87,9 @@ void sort_by_anchor_distance(std::vector<std::size_t>& indices, const std::vecto
   std::stable_sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
 }
 
-void keep_focus_events(std::vector<DockInputEvent>& events) {
-  std::erase_if(events, [](const DockInputEvent& e) {
-    return e.kind != DockInputEvent::Kind::Focus && e.kind != DockInputEvent::Kind::ImeResetDone;
+void keep_focus_events(std::vector<tk::Event>& events) {
+  std::erase_if(events, [](const tk::Event& e) {
+    return !std::holds_alternative<tk::ev::WindowFocused>(e) && !std::holds_alternative<tk::ev::ImeResetCompleted>(e);
   });
 }
 

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "vrell-libs/toolkit/core/events.hpp"
+
 namespace vrell {
 namespace tk {
 class Context;
-}
+}  // namespace tk
 
 // The next floating-tree id: a random start below 2^63 per process, then
 // one higher per call. Thread safe, lock free after the first call.
@@ -37,14 +39,9 @@ void sort_sizes_descending(std::vector<float>& sizes);
 // By ascending distance to the nearest anchor; stable; no anchors: unchanged.
 void sort_by_anchor_distance(std::vector<std::size_t>& indices, const std::vector<std::size_t>& anchors);
 
-// Input events of a panel window, as far as the docking code looks at them.
-struct DockInputEvent {
-  enum class Kind : std::uint8_t { Focus, ImeResetDone, Key, Text, Pointer, Wheel, Touch, Zoom, Clipboard, ImeText };
-  Kind kind = Kind::Key;
-  std::uint64_t data = 0;  // the focus flag, or the reset request's identification
-  bool operator==(const DockInputEvent&) const = default;
-};
-// Keeps only focus changes and completed input-method resets, in order.
-void keep_focus_events(std::vector<DockInputEvent>& events);
+// Keeps, in order, only the focus changes and the completed input-method
+// resets of a window's input; every other event is released. A blocked
+// panel window resets its input with it.
+void keep_focus_events(std::vector<tk::Event>& events);
 
 }  // namespace vrell

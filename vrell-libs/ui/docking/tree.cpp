@@ -123,21 +123,19 @@ std::vector<Panel> dock_tree_panels(const DockNode& root) {
   return out;
 }
 
-std::optional<Panel> dock_tree_title_panel(const DockNode& root) {
-  // The first leaf: down the first children (as deep as a walk may go).
+std::optional<Panel> tree_lead_panel(const DockNode& root) {
+  // The first leaf of tree_leaves: down the first children, each split
+  // taken counting towards the walk's node limit.
   const DockNode* node = &root;
-  for (std::size_t depth = 0; depth < kMaxTreeNodes; ++depth) {
-    const SplitNode* s = node->as_split();
-    if (s == nullptr) break;
-    node = &*s->first;
+  for (std::size_t taken = 1; node->as_split() != nullptr; ++taken) {
+    if (taken >= kMaxTreeNodes) return std::nullopt;
+    node = &*node->as_split()->first;
   }
-  if (node->as_split() != nullptr) return std::nullopt;
-  const DockNode& leaf = *node;
-  if (const TabsNode* t = leaf.as_tabs()) {
+  if (const TabsNode* t = node->as_tabs()) {
     if (t->active < t->panels.size()) return t->panels[t->active];
     return std::nullopt;
   }
-  if (const StackNode* s = leaf.as_stack()) {
+  if (const StackNode* s = node->as_stack()) {
     if (s->entries.empty()) return std::nullopt;
     return s->entries.front().panel;
   }

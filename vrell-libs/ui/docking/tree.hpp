@@ -381,9 +381,10 @@ bool layouts_equivalent(const Layout& a, const Layout& b);
 // Node kinds walked without recursion.
 std::vector<std::pair<const DockNode*, NodePath>> tree_leaves(const DockNode& root);
 std::vector<Panel> dock_tree_panels(const DockNode& root);
-// The panel that names a tree: the active panel of its first group when that
-// is a tab group, the first entry's panel when it is a stack.
-std::optional<Panel> dock_tree_title_panel(const DockNode& root);
+// The visible panel of the tree's first leaf, which names the tree and its
+// native window: the active tab of a tab group (none when `active` is out
+// of range), the first entry of a stack; none for a dock.
+std::optional<Panel> tree_lead_panel(const DockNode& root);
 // The node at path (through splits only), or null.
 const DockNode* node_at(const DockNode& root, const NodePath& path);
 DockNode* node_at(DockNode& root, const NodePath& path);

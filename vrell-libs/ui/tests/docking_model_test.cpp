@@ -222,6 +222,19 @@ TEST(DockWalks, PickAndNearestSplit) {
   EXPECT_FALSE(nearest_split_on_side({}, {}, 64, Zone::Left, SplitAxis::Horizontal));
 }
 
+TEST(DockWalks, TheLeadPanelIsTheFirstLeafsVisibleOne) {
+  DockNode t = tabs({P::Console, P::History});
+  t.as_tabs()->active = 1;
+  EXPECT_EQ(tree_lead_panel(vsplit(hsplit(t, tabs({P::Graph})), tabs({P::Library}))), P::History);
+  t.as_tabs()->active = 2;
+  EXPECT_FALSE(tree_lead_panel(hsplit(t, tabs({P::Graph}))));
+  StackNode st;
+  st.entries.push_back(StackEntry{P::Explorer, false, std::nullopt});
+  st.entries.push_back(StackEntry{P::Library, true, std::nullopt});
+  EXPECT_EQ(tree_lead_panel(DockNode(st)), P::Explorer);
+  EXPECT_FALSE(tree_lead_panel(DockNode(DockAreaNode{Side::Start, {}})));
+}
+
 TEST(DockWalks, WalksStayBounded) {
   // 10,000 nodes: the walks stop at 8192 and never recurse.
   DockNode n = tabs({P::Graph});
@@ -544,12 +557,6 @@ TEST(DockProcess, IdsEnvironmentAndSorts) {
   EXPECT_FALSE(std::signbit(sizes[2]));
   EXPECT_TRUE(std::signbit(sizes[3]));
 
-  std::vector<DockInputEvent> ev{{DockInputEvent::Kind::Key, 0},
-                                 {DockInputEvent::Kind::Focus, 1},
-                                 {DockInputEvent::Kind::Pointer, 0},
-                                 {DockInputEvent::Kind::ImeResetDone, 42}};
-  keep_focus_events(ev);
-  EXPECT_EQ(ev, (std::vector<DockInputEvent>{{DockInputEvent::Kind::Focus, 1}, {DockInputEvent::Kind::ImeResetDone, 42}}));
 }
 
 }  // namespace docking_model_test

@@ -30,6 +30,7 @@ struct FakeWindow {
   int shown = 0;
   std::vector<tk::DroppedFile> drops;  // dropped on it in the next frame
   bool escape_left = false;  // an Escape press was still in its input after its content ran
+  std::vector<tk::Event> events_left;  // its input's events after its content ran
 };
 
 class NativeViewer : public AppLikeViewer {
@@ -70,6 +71,7 @@ class FakeFrame final : public tk::Frame {
       FakeFrame child(h_, windows_, id, native_, monitors_);
       ui(c, child);
       w.escape_left = c.input().key_pressed(tk::Key::Escape);
+      w.events_left = c.input().events();
     });
     return true;
   }
@@ -431,6 +433,30 @@ TEST(DockNativeContent, BlockedWindowIsInertDimAndForwardsOnlyKeyReleases) {
         r.rect == desk(0, 0, 420, 320))
       dimmed = true;
   EXPECT_TRUE(dimmed);
+}
+
+TEST(DockNativeContent, BlockedWindowKeepsItsFocusChangesAndInputMethodResets) {
+  NativeRig rig;
+  rig.settle();
+  rig.blocked = true;
+  rig.to_window(tk::ev::WindowFocused{true});
+  rig.to_window(tk::ev::PointerMoved{{200, 100}});
+  rig.to_window(tk::ev::Text{"a"});
+  rig.to_window(tk::ev::ImeResetCompleted{});
+  rig.to_window(tk::ev::Key{tk::Key::B, tk::Key::B, false, false, {}});
+  rig.to_window(tk::ev::WindowFocused{false});
+  rig.frame();
+  const std::vector<tk::Event>& left = rig.win().events_left;
+  ASSERT_EQ(left.size(), 3u);
+  const auto* gained = std::get_if<tk::ev::WindowFocused>(&left[0]);
+  const auto* lost = std::get_if<tk::ev::WindowFocused>(&left[2]);
+  ASSERT_TRUE(gained != nullptr && lost != nullptr);
+  EXPECT_TRUE(gained->focused);
+  EXPECT_TRUE(std::holds_alternative<tk::ev::ImeResetCompleted>(left[1]));
+  EXPECT_FALSE(lost->focused);
+  // The key release still goes to the application.
+  ASSERT_EQ(rig.forwarded.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<tk::ev::Key>(rig.forwarded[0]));
 }
 
 TEST(DockNativeContent, UnfocusedWindowForwardsItsKeys) {

@@ -6,6 +6,8 @@
 #include <limits>
 #include <numeric>
 
+#include "vrell-libs/ui/docking/process.hpp"
+
 namespace vrell {
 
 std::vector<float> fit_widths(std::span<const FitRecord> records, float available) {
@@ -78,17 +80,13 @@ std::vector<float> column_group_heights(std::span<const GroupSizing> groups, flo
   }
   float over = flex_need + sum() - available;
   if (over > 0) {
-    std::vector<std::pair<std::size_t, std::size_t>> yielding;  // distance, index
-    for (std::size_t i : open) {
-      if (flexible[i] || stored_height(groups[i])) continue;
-      std::size_t dist = std::numeric_limits<std::size_t>::max();
-      for (std::size_t j = 0; j < n; ++j)
-        if (flexible[j]) dist = std::min(dist, i > j ? i - j : j - i);
-      yielding.emplace_back(dist, i);
-    }
-    std::stable_sort(yielding.begin(), yielding.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [d, i] : yielding) {
+    std::vector<std::size_t> yielding, anchors;
+    for (std::size_t i : open)
+      if (!flexible[i] && !stored_height(groups[i])) yielding.push_back(i);
+    for (std::size_t j = 0; j < n; ++j)
+      if (flexible[j]) anchors.push_back(j);
+    sort_by_anchor_distance(yielding, anchors);
+    for (std::size_t i : yielding) {
       if (!(over > 0)) break;
       const float give = std::fmin(std::fmax(out[i] - floor[i], 0.0f), over);
       out[i] -= give;
@@ -110,19 +108,16 @@ std::vector<float> column_group_heights(std::span<const GroupSizing> groups, flo
   }
   // 3. The flexible groups share the rest, each at least its minimum.
   float rest = std::fmax(available - sum(), 0.0f);
-  std::vector<std::size_t> sharing;
+  std::vector<float> shares;
   for (std::size_t i = 0; i < n; ++i)
-    if (flexible[i]) sharing.push_back(i);
-  std::stable_sort(sharing.begin(), sharing.end(), [&](std::size_t a, std::size_t b) { return minimum[a] > minimum[b]; });
-  std::size_t first = 0;
-  while (sharing.size() - first > 1 && minimum[sharing[first]] > rest / static_cast<float>(sharing.size() - first)) {
-    out[sharing[first]] = minimum[sharing[first]];
-    rest -= minimum[sharing[first]];
-    ++first;
-  }
-  const std::size_t left = sharing.size() - first;
-  for (std::size_t k = first; k < sharing.size(); ++k)
-    out[sharing[k]] = std::fmax(rest / static_cast<float>(left), minimum[sharing[k]]);
+    if (flexible[i]) shares.push_back(minimum[i]);
+  sort_sizes_descending(shares);
+  // The largest minimums that exceed an equal share take just that and
+  // leave the sharing.
+  std::size_t left = shares.size();
+  for (std::size_t k = 0; left > 1 && shares[k] > rest / static_cast<float>(left); ++k, --left) rest -= shares[k];
+  for (std::size_t i = 0; i < n; ++i)
+    if (flexible[i]) out[i] = std::fmax(rest / static_cast<float>(std::max<std::size_t>(left, 1)), minimum[i]);
   return out;
 }
 

@@ -101,11 +101,13 @@ std::optional<Placement> sized_split_for(const DockRenderCtx& ctx, Panel lead, P
     area = ctx.dock_rect;
   }
   std::vector<const SplitNode*> splits;
+  std::vector<const DockNode*> ancestors;
   std::vector<ScreenRect> rects;
   for (std::uint8_t step : a->path) {
     const SplitNode* s = cur->as_split();
     if (s == nullptr) return std::nullopt;
     splits.push_back(s);
+    ancestors.push_back(cur);
     rects.push_back(area);
     auto halves = split_layout(ctx, *s, area);
     if (!halves) return std::nullopt;
@@ -116,14 +118,8 @@ std::optional<Placement> sized_split_for(const DockRenderCtx& ctx, Panel lead, P
   const SplitNode& made = *splits[new_depth];
   const float l_extent = ext(rects[new_depth]);
   const SplitAxis axis = zone_axis(zone);
-  const std::uint8_t towards = zone_on_first(zone) ? 1 : 0;
-  std::optional<std::size_t> outer_depth;
-  for (int pass = 0; pass < 2 && !outer_depth; ++pass)
-    for (std::size_t j = new_depth; j-- > 0;) {
-      if (splits[j]->axis != axis || (pass == 0 && a->path[j] != towards)) continue;
-      outer_depth = j;
-      break;
-    }
+  // The enclosing split above the new one that gives up the room.
+  const std::optional<std::size_t> outer_depth = nearest_split_on_side(a->path, ancestors, new_depth, zone, axis);
   if (!outer_depth) return std::nullopt;
   const SplitNode& outer = *splits[*outer_depth];
   if (outer.first->as_dock() != nullptr || outer.second->as_dock() != nullptr) return std::nullopt;

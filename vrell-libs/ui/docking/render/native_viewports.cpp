@@ -171,7 +171,7 @@ std::uint64_t show_native_window(DockRenderCtx& ctx, tk::Context& tkc, const Nat
   }
   // 7. Window settings.
   tk::ViewportBuilder builder;
-  builder.title = ctx.viewer->native_window_title(tree.root, dock_tree_title_panel(tree.root));
+  builder.title = ctx.viewer->native_window_title(tree.root, tree_lead_panel(tree.root));
   builder.position = tk::Vec2{rec.builder_rect.x, rec.builder_rect.y};
   builder.inner_size = tk::Vec2{rec.builder_rect.w, rec.builder_rect.h};
   builder.min_inner_size = tk::Vec2{160.0f, 100.0f};

@@ -78,7 +78,7 @@ void record_file_drops(DockRenderCtx& ctx, tk::Context& tkc, const tk::Frame& wi
   // The shell reports no files that are only hovered.
   if (files.empty()) return;
   std::optional<Panel> target = ctx.hovered_panel;
-  if (!target) target = dock_tree_title_panel(tree.root);
+  if (!target) target = tree_lead_panel(tree.root);
   if (!target) return;
   std::optional<Point> pointer;
   if (auto p = tkc.input().pointer().hover_pos()) pointer = Point{p->x, p->y};
@@ -117,12 +117,17 @@ NativeWindowReport show_native_panel_window(const NativeWindowRequest& request, 
   const tk::Id base = tk::Id::from_raw(ctx.id);
   const ScreenRect area = to_screen(ui.max_rect());
   // 2. A blocked window keeps its key releases for the application and
-  // reacts to nothing else: its input of this frame is forgotten.
+  // reacts to nothing else: its input of this frame is forgotten, but for
+  // the focus changes and input-method reset notices, which the toolkit
+  // must still see.
   std::vector<tk::Event> pending;
   if (own && ctx.blocked()) {
-    for (const tk::Event& e : tkc.input().events())
+    std::vector<tk::Event> kept = tkc.input().events();
+    for (const tk::Event& e : kept)
       if (const auto* k = std::get_if<tk::ev::Key>(&e); k != nullptr && !k->pressed) pending.push_back(e);
+    keep_focus_events(kept);
     tkc.input_mut().reset_frame_input();
+    tkc.input_mut().events_mut() = std::move(kept);
   }
   // 3. Background.
   ui.painter().rect_filled(to_tk(area), tk::CornerRadius{}, ctx.style.window_fill);
