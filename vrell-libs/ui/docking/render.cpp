@@ -70,9 +70,18 @@ std::map<Panel, std::pair<ScreenRect, SizeLimits>> panel_rects(const DockRenderC
 
 std::vector<NodeRect> laid_out_node_rects(const DockRenderCtx& ctx, const Layout& l) {
   std::vector<NodeRect> out;
-  if (l.root) walk_rects(ctx, *l.root, ctx.dock_rect, std::nullopt, out);
-  for (std::size_t t = 0; t < l.floating.size(); ++t)
-    if (!l.floating[t].minimized) walk_rects(ctx, l.floating[t].root, floating_tree_rect(l.floating[t]), t, out);
+  // The visible trees come in the layout's order: the root first, then the
+  // floating trees, whose indices the cursor follows.
+  std::size_t next = 0;
+  for (const auto& [root, area] : visible_tree_rects(ctx, l)) {
+    std::optional<std::size_t> tree;
+    if (!l.root || root != &*l.root) {
+      while (next < l.floating.size() && &l.floating[next].root != root) ++next;
+      if (next == l.floating.size()) break;
+      tree = next++;
+    }
+    walk_rects(ctx, *root, area, tree, out);
+  }
   return out;
 }
 

@@ -432,6 +432,23 @@ TEST(DockColumnArea, OverflowingGroupsScrollAndTheirRecordsAreClipped) {
   EXPECT_LT(r.ctx.regions[0].rect.max_y, 14 + 326);
 }
 
+TEST(DockColumnArea, AnIconicPanelFloatsAtItsColumnsWidthWithoutAPreferredSize) {
+  Rig r;
+  r.viewer.floating_size.reset();
+  Column c = column({{P::Explorer, P::Library}}, 260);
+  c.iconic = true;
+  const std::vector<Column> cols{c};
+  r.layout = root_only(DockNode(DockAreaNode{Side::Start, cols}));
+  r.draw = [&](DockRenderCtx& ctx, tk::Ui& ui) { dock_column_area(ctx, ui, Side::Start, cols, {0, 0, 400, 600}, 400); };
+  r.frame();
+  // The icon strip is narrow; the window the panel would float in is not.
+  ASSERT_EQ(r.ctx.floating_sizes.size(), 2u);
+  for (const PanelSize& s : r.ctx.floating_sizes) {
+    EXPECT_EQ(s.width, 260) << panel_name(s.panel);
+    EXPECT_EQ(s.height, 320) << panel_name(s.panel);
+  }
+}
+
 TEST(DockColumnArea, DropMarkersPaintAboveTheWindowsAndOutlineIconicColumns) {
   Rig r;
   r.draw = [&](DockRenderCtx& c, tk::Ui&) {

@@ -141,6 +141,28 @@ TEST(DockOpChecks, MinimumSizesOfTheResult) {
   EXPECT_FALSE(dock_op_feasible(tight, beside));
 }
 
+TEST(DockOpChecks, ADividerAtAMinimumMovesWhenAnAncestorOfItsAxisGivesWay) {
+  // Console needs 300 points: split in beside Library it gets exactly that,
+  // and its right-hand divider can move left only by pushing the root
+  // divider, which Explorer's room allows.
+  struct WideConsole : DragViewer {
+    float explorer_min = 120;
+    SizeLimits tab_size_limits(Panel p) override {
+      if (p == P::Console) return {300, 60, 1000000, 1000000};
+      if (p == P::Explorer) return {explorer_min, 60, 1000000, 1000000};
+      return DragViewer::tab_size_limits(p);
+    }
+  };
+  WideConsole v;
+  const Layout l = root_only(hsplit(tabs({P::Explorer}), tabs({P::Library, P::Console})));
+  const DockOp beside = DockOp::move_panel(P::Console, Placement::split(Zone::Left), P::Library);
+  DockRenderCtx ctx = frame(v, l);
+  EXPECT_TRUE(dock_op_feasible(ctx, beside));
+  // Explorer held at its own minimum: nothing can give way.
+  v.explorer_min = 497;
+  EXPECT_FALSE(dock_op_feasible(ctx, beside));
+}
+
 TEST(DockOpChecks, QueuedDragResults) {
   DragViewer v;
   DockRenderCtx ctx = frame(v, with_window());

@@ -287,6 +287,10 @@ std::vector<AncestorSplit> same_axis_ancestors(const DockRenderCtx& ctx,
 // (lower ≤ 0, upper ≥ 0): how far the divider of the split at `path` moves.
 std::pair<float, float> divider_drag_limits(const DockRenderCtx& ctx, const DockNode& root, const ScreenRect& rect,
                                             const NodePath& path);
+// Whether every divider of `axis` on an edge of `rect` (a box of the tree,
+// within 0.5) can move at least one point each way, counting the
+// same-axis ancestors it may push and the grow limits beyond it. The fit
+// check of a drop asks it for a box left with less than a point to spare.
 bool dividers_movable_around(const DockRenderCtx& ctx, const DockNode& root, const ScreenRect& root_rect,
                              const ScreenRect& rect, SplitAxis axis);
 

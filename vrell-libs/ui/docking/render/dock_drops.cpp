@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vrell-libs/ui/docking/geometry.hpp"
+#include "vrell-libs/ui/docking/render/dock_drawing.hpp"
 
 namespace vrell {
 
@@ -17,11 +18,13 @@ PanelPredicate fixed_test(const DockRenderCtx& ctx) {
   return [rules](Panel p) { return rules.main_area(p); };
 }
 
-// One tab group or stack as laid out: its rectangle, first panel and limits.
+// One tab group or stack as laid out: its rectangle, first panel and
+// limits, and the floating tree it lies in (none: the root tree).
 struct LeafBox {
   ScreenRect rect;
   Panel first = Panel::Graph;
   SizeLimits limits;
+  std::optional<std::size_t> tree;
 };
 
 const DockNode* laid_out_node(const Layout& l, const NodeRect& nr) {
@@ -38,39 +41,9 @@ std::vector<LeafBox> leaf_boxes(const DockRenderCtx& ctx, const Layout& l, const
     ps.clear();
     n->collect_panels(ps);
     if (ps.empty()) continue;
-    out.push_back({nr.rect, ps.front(), node_size_limits(*n, ctx.style, *ctx.viewer)});
+    out.push_back({nr.rect, ps.front(), node_size_limits(*n, ctx.style, *ctx.viewer), nr.tree});
   }
   return out;
-}
-
-// False when a split of the axis (0: children side by side, 1: one above
-// the other) has its divider on an edge of the box and cannot move at
-// least one point each way.
-bool split_edges_movable(const DockRenderCtx& ctx, const Layout& l, const std::vector<NodeRect>& rects,
-                         const ScreenRect& box, int axis) {
-  const SplitAxis want = axis == 0 ? SplitAxis::Horizontal : SplitAxis::Vertical;
-  const bool vertical = axis == 1;
-  for (const NodeRect& nr : rects) {
-    const DockNode* n = laid_out_node(l, nr);
-    const SplitNode* s = n != nullptr ? n->as_split() : nullptr;
-    if (s == nullptr || s->axis != want) continue;
-    const ScreenRect& r = nr.rect;
-    if (box.min_x < r.min_x - 0.5f || box.max_x > r.max_x + 0.5f || box.min_y < r.min_y - 0.5f ||
-        box.max_y > r.max_y + 0.5f)
-      continue;
-    auto halves = split_layout(ctx, *s, r);
-    if (!halves) continue;
-    const float first_end = vertical ? halves->first.max_y : halves->first.max_x;
-    const float second_start = vertical ? halves->second.min_y : halves->second.min_x;
-    const float box_min = vertical ? box.min_y : box.min_x;
-    const float box_max = vertical ? box.max_y : box.max_x;
-    const bool on_edge = std::fabs(box_max - first_end) <= 0.5f || std::fabs(box_min - second_start) <= 0.5f;
-    if (!on_edge) continue;
-    const float room_first = layout_tree_rects(ctx, *s->first, halves->first, vertical);
-    const float room_second = layout_tree_rects(ctx, *s->second, halves->second, vertical);
-    if (!(room_first >= 1.0f) || !(room_second >= 1.0f)) return false;
-  }
-  return true;
 }
 
 bool holds_any(const std::vector<Panel>& list, std::span<const Panel> panels) {
@@ -147,8 +120,16 @@ bool dock_op_feasible(const DockRenderCtx& ctx, const DockOp& given) {
     const float slack_w = w - b.limits.min_w, slack_h = h - b.limits.min_h;
     const float least = std::isnan(slack_w) ? slack_h : std::isnan(slack_h) ? slack_w : std::fmin(slack_w, slack_h);
     if (!(least > -0.01f) && !std::isnan(least)) return false;
-    if (!(slack_w >= 1.0f) && !split_edges_movable(ctx, *result, rects, b.rect, 0)) return false;
-    if (!(slack_h >= 1.0f) && !split_edges_movable(ctx, *result, rects, b.rect, 1)) return false;
+    // A box with less than a point to spare still fits when the dividers
+    // on its edges can move a point each way.
+    const bool tight_w = !(slack_w >= 1.0f), tight_h = !(slack_h >= 1.0f);
+    if (!tight_w && !tight_h) continue;
+    const bool floating = b.tree && *b.tree < result->floating.size();
+    if (!floating && !result->root) continue;
+    const DockNode& root = floating ? result->floating[*b.tree].root : *result->root;
+    const ScreenRect area = floating ? floating_tree_rect(result->floating[*b.tree]) : ctx.dock_rect;
+    if (tight_w && !dividers_movable_around(ctx, root, area, b.rect, SplitAxis::Horizontal)) return false;
+    if (tight_h && !dividers_movable_around(ctx, root, area, b.rect, SplitAxis::Vertical)) return false;
   }
   return true;
 }

@@ -528,6 +528,14 @@ std::array<float, 2> floating_panel_size(const DockRenderCtx& ctx, Panel panel, 
       height = std::fmin(height, std::fmax(chrome + it->second.height, 120.0f));
     return {(*pref)[0], height};
   }
+  // A panel shown as an icon has no size of its own on screen: it starts
+  // from its column's width.
+  if (const auto iconic = std::find_if(ctx.iconic_panels.begin(), ctx.iconic_panels.end(),
+                                       [&](const auto& e) { return e.first == panel; });
+      iconic != ctx.iconic_panels.end()) {
+    w = iconic->second;
+    h = 320.0f;
+  }
   const auto place = ctx.panel_places.find(panel);
   if (place != ctx.panel_places.end() && place->second.kind != PanelAddress::Kind::FloatingNode) {
     if (it != ctx.content_heights.end())
