@@ -43,14 +43,23 @@ bool holds_float_overflow(const Json& tree) {
   return false;
 }
 
+// A workspace's settings text, or none when the writer fails.
+std::optional<std::string> settings_text(const vrell::Workspace& ws) {
+  std::string out;
+  SettingsTextWriter w(out);
+  vrell::write_workspace(w, ws);
+  if (!w.ok()) return std::nullopt;
+  return out;
+}
+
 void round_trip(const vrell::Workspace& ws) {
-  if (auto text = vrell::workspace_settings_text(ws)) {
+  if (auto text = settings_text(ws)) {
     SettingsTextReader r(*text);
     auto tree = r.read_value_tree();
     fuzz::check(tree.has_value() && r.finish().has_value(), "a written workspace text is not read", *text);
     auto back = vrell::read_stored_workspace(*tree);
     fuzz::check(back.has_value(), "a written workspace text does not read back", *text);
-    auto again = vrell::workspace_settings_text(*back);
+    auto again = settings_text(*back);
     fuzz::check(again.has_value() && *again == *text, "a workspace text reads back as another", *text);
   }
   const Json json = vrell::workspace_to_json(ws);
@@ -66,7 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!tree) return 0;
   static_cast<void>(vrell::read_layout(*tree));
   static_cast<void>(vrell::read_dock_node(*tree));
-  static_cast<void>(vrell::read_location(*tree));
+  // The input as a hidden panel's place.
+  {
+    JsonObject hidden_only;
+    hidden_only.insert_or_assign("hidden", Json(JsonArray{Json(JsonArray{Json("Console"), *tree})}));
+    static_cast<void>(vrell::read_stored_workspace(Json(std::move(hidden_only))));
+  }
   auto stored = vrell::read_stored_workspace(*tree);
   if (!stored) return 0;
   // A number past the float range reads as an infinity, which neither form

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/document_json.hpp"
+#include "core/settings_text.hpp"
 #include "formats/archive/package_files.hpp"
 #include "fuzz/members.hpp"
 #include "gui/docking/app_docking.hpp"
@@ -60,6 +61,15 @@ T must(std::expected<T, FormatError> r, const char* what) {
     std::exit(1);
   }
   return std::move(*r);
+}
+
+// A workspace's settings text, or the writer's error.
+std::expected<std::string, std::string> workspace_text(const vrell::Workspace& ws) {
+  std::string out;
+  SettingsTextWriter w(out);
+  vrell::write_workspace(w, ws);
+  if (!w.ok()) return std::unexpected(w.error());
+  return out;
 }
 
 // A package with a graph of three connected nodes, a parameter, a folder
@@ -427,7 +437,7 @@ int main(int argc, char** argv) {
   vrell::Workspace ws;
   ws.layout = vrell::test::sample_layout();
   ws.hidden.clear();
-  const std::string ws_text = must(vrell::workspace_settings_text(ws), "workspace");
+  const std::string ws_text = must(workspace_text(ws), "workspace");
   put("docking", "workspace.txt", ws_text);
   {
     std::string j;
@@ -494,7 +504,7 @@ int main(int argc, char** argv) {
     put_chosen("ui_state", "state", 0, must(gui::ui_state_settings_text(state), "ui state"));
     put_chosen("ui_state", "default", 0, must(gui::ui_state_settings_text(gui::UiState{}), "ui state"));
     const vrell::Workspace app = gui::default_workspace();
-    put_chosen("ui_state", "workspace.txt", 1, must(vrell::workspace_settings_text(app), "app workspace"));
+    put_chosen("ui_state", "workspace.txt", 1, must(workspace_text(app), "app workspace"));
     put_chosen("ui_state", "workspace.json", 1, json_text(vrell::workspace_to_json(app)));
   }
 

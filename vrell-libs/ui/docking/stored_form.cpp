@@ -52,12 +52,9 @@ void optional_f32(W& w, const std::optional<float>& v) {
 template <class W>
 void panel_list(W& w, const std::vector<Panel>& ps) {
   w.begin_list();
-  for (Panel p : ps) w.unit_variant(panel_name(p));
+  for (Panel p : ps) write_panel(w, p);
   w.end_list();
 }
-
-template <class W>
-void node(W& w, const DockNode& n);
 
 template <class W>
 void group(W& w, const Group& g) {
@@ -91,11 +88,11 @@ void node(W& w, const DockNode& n) {
     w.field("axis");
     w.unit_variant(kAxisNames[static_cast<std::size_t>(s->axis) & 1]);
     w.field("size");
-    split_size(w, s->size);
+    write_split_size(w, s->size);
     w.field("first");
-    node(w, *s->first);
+    write_dock_node(w, *s->first);
     w.field("second");
-    node(w, *s->second);
+    write_dock_node(w, *s->second);
     w.end_struct_variant();
   } else if (const TabsNode* t = n.as_tabs()) {
     w.begin_struct_variant("Tabs");
@@ -111,7 +108,7 @@ void node(W& w, const DockNode& n) {
     for (const StackEntry& e : st->entries) {
       w.begin_record("StackEntry");
       w.field("panel");
-      w.unit_variant(panel_name(e.panel));
+      write_panel(w, e.panel);
       w.field("open");
       w.boolean(e.open);
       w.field("height");
@@ -165,7 +162,7 @@ void tree(W& w, const FloatingTree& t) {
   w.field("id");
   w.u64(t.id);
   w.field("root");
-  node(w, t.root);
+  write_dock_node(w, t.root);
   w.field("rect");
   rect(w, t.rect);
   if (t.native) {
@@ -205,7 +202,7 @@ template <class W>
 void layout(W& w, const Layout& l) {
   w.begin_record("Layout");
   w.field("root");
-  optional_value(w, l.root.has_value(), [&] { node(w, *l.root); });
+  optional_value(w, l.root.has_value(), [&] { write_dock_node(w, *l.root); });
   w.field("floating");
   w.begin_list();
   for (const FloatingTree& t : l.floating) tree(w, t);
@@ -215,28 +212,27 @@ void layout(W& w, const Layout& l) {
 
 template <class W>
 void placement(W& w, const Placement& p) {
-  const auto zone = [&](Zone z) { w.unit_variant(kZoneNames[static_cast<std::size_t>(z) % 5]); };
   switch (p.kind) {
     case Placement::Kind::Tab:
       w.begin_struct_variant("Tab");
       w.field("before");
-      optional_value(w, p.before.has_value(), [&] { w.unit_variant(panel_name(*p.before)); });
+      optional_value(w, p.before.has_value(), [&] { write_panel(w, *p.before); });
       w.end_struct_variant();
       break;
     case Placement::Kind::Split:
     case Placement::Kind::Edge:
       w.begin_value_variant(p.kind == Placement::Kind::Split ? "Split" : "Edge");
-      zone(p.zone);
+      write_zone(w, p.zone);
       w.end_value_variant();
       break;
     case Placement::Kind::SplitSized:
       w.begin_struct_variant("SplitSized");
       w.field("zone");
-      zone(p.zone);
+      write_zone(w, p.zone);
       w.field("size");
-      split_size(w, p.size);
+      write_split_size(w, p.size);
       w.field("outer");
-      split_size(w, p.outer);
+      write_split_size(w, p.outer);
       w.end_struct_variant();
       break;
     case Placement::Kind::Group:
@@ -264,11 +260,11 @@ void location(W& w, const Location& loc) {
   w.field("floating");
   optional_value(w, loc.floating.has_value(), [&] { rect(w, *loc.floating); });
   w.field("anchor");
-  optional_value(w, loc.anchor.has_value(), [&] { w.unit_variant(panel_name(*loc.anchor)); });
+  optional_value(w, loc.anchor.has_value(), [&] { write_panel(w, *loc.anchor); });
   w.field("placement");
-  placement(w, loc.placement);
+  write_placement(w, loc.placement);
   w.field("size");
-  optional_value(w, loc.size.has_value(), [&] { split_size(w, *loc.size); });
+  optional_value(w, loc.size.has_value(), [&] { write_split_size(w, *loc.size); });
   w.field("stack");
   optional_value(w, loc.stack.has_value(), [&] {
     w.begin_tuple();
@@ -314,18 +310,18 @@ void workspace(W& w, const Workspace& ws) {
   w.field("version");
   w.u64(2);
   w.field("layout");
-  layout(w, ws.layout);
+  write_layout(w, ws.layout);
   w.field("hidden");
   w.begin_list();
   for (const HiddenPanel& h : ws.hidden) {
     w.begin_tuple();
-    w.unit_variant(panel_name(h.panel));
-    location(w, h.location);
+    write_panel(w, h.panel);
+    write_location(w, h.location);
     w.end_tuple();
   }
   w.end_list();
   w.field("saved");
-  optional_value(w, ws.saved.has_value(), [&] { layout(w, *ws.saved); });
+  optional_value(w, ws.saved.has_value(), [&] { write_layout(w, *ws.saved); });
   w.field("locked");
   w.boolean(ws.locked);
   w.end_record();
@@ -346,28 +342,9 @@ VRELL_DOCK_WRITERS(olv::SettingsTextWriter)
 VRELL_DOCK_WRITERS(olv::JsonViewWriter)
 #undef VRELL_DOCK_WRITERS
 
-std::expected<std::string, std::string> workspace_settings_text(const Workspace& ws) {
-  std::string out;
-  olv::SettingsTextWriter w(out);
-  workspace(w, ws);
-  if (!w.ok()) return std::unexpected(w.error());
-  return out;
-}
-std::expected<std::string, std::string> layout_settings_text(const Layout& l) {
-  std::string out;
-  olv::SettingsTextWriter w(out);
-  layout(w, l);
-  if (!w.ok()) return std::unexpected(w.error());
-  return out;
-}
 olv::Json workspace_to_json(const Workspace& ws) {
   olv::JsonViewWriter w;
-  workspace(w, ws);
-  return w.take();
-}
-olv::Json layout_to_json(const Layout& l) {
-  olv::JsonViewWriter w;
-  layout(w, l);
+  write_workspace(w, ws);
   return w.take();
 }
 
@@ -384,15 +361,25 @@ struct Repr {
   std::uint64_t active = 0;
   Rect rect;
   std::optional<Rect> native;
-  std::optional<Monitor> monitor;
+  std::optional<olv::Json> monitor;
   std::optional<std::array<float, 2>> monitor_size;
   bool minimized = false;
 };
+// A layout's fields as stored, each read by its own reader.
+struct StoredLayout {
+  std::optional<olv::Json> root;
+  std::vector<olv::Json> floating;
+};
+// A value taken as it stands, null included; none while absent.
+struct RawValue {
+  std::optional<olv::Json> value;
+};
+// A workspace's fields as stored; the layouts are read by `read_layout`.
 struct StoredWorkspace {
   std::uint32_t version = 1;
-  Layout layout;
+  RawValue layout;
   std::vector<HiddenPanel> hidden;
-  std::optional<Layout> saved;
+  std::optional<olv::Json> saved;
   bool locked = false;
 };
 struct TabPayload {
@@ -629,7 +616,13 @@ struct JsonCodec<vrell::FloatingTree> {
     out.id = r.id ? *r.id : vrell::next_floating_tree_id();
     out.rect = r.rect;
     out.native = r.native;
-    out.monitor = std::move(r.monitor);
+    if (r.monitor) {
+      auto m = vrell::read_monitor(*r.monitor);
+      if (!m) return std::unexpected(JsonReadError{std::move(m.error())});
+      out.monitor = std::move(*m);
+    } else {
+      out.monitor.reset();
+    }
     out.monitor_size = r.monitor_size;
     out.minimized = r.minimized;
     return {};
@@ -639,11 +632,11 @@ struct JsonCodec<vrell::FloatingTree> {
 };
 
 template <>
-struct JsonRecord<vrell::Layout> {
+struct JsonRecord<vrell::StoredLayout> {
   static constexpr std::string_view name = "Layout";
   static constexpr auto fields = std::tuple{
-      json_field("root", &vrell::Layout::root).object_default(),
-      json_field("floating", &vrell::Layout::floating),
+      json_field("root", &vrell::StoredLayout::root).object_default(),
+      json_field("floating", &vrell::StoredLayout::floating),
   };
 };
 
@@ -778,6 +771,16 @@ struct JsonCodec<vrell::HiddenPanel> {
 };
 
 template <>
+struct JsonCodec<vrell::RawValue> {
+  static JsonStatus read(JsonIn in, vrell::RawValue& out) {
+    out.value.emplace();
+    return JsonCodec<Json>::read(in, *out.value);
+  }
+  template <class W>
+  static void write(W&, const vrell::RawValue&) {}
+};
+
+template <>
 struct JsonRecord<vrell::StoredWorkspace> {
   static constexpr std::string_view name = "Workspace";
   static constexpr auto fields = std::tuple{
@@ -826,7 +829,21 @@ std::expected<T, std::string> read_with(const olv::Json& v, F&& f) {
 }  // namespace
 
 std::expected<Layout, std::string> read_layout(const olv::Json& v) {
-  return read_with<Layout>(v, [](olv::JsonIn in, Layout& l) { return olv::json_read_record(in, l); });
+  auto stored = read_with<StoredLayout>(v, [](olv::JsonIn in, StoredLayout& l) { return olv::json_read_record(in, l); });
+  if (!stored) return std::unexpected(stored.error());
+  Layout out;
+  if (stored->root) {
+    auto root = read_dock_node(*stored->root);
+    if (!root) return std::unexpected(root.error());
+    out.root = std::move(*root);
+  }
+  out.floating.reserve(stored->floating.size());
+  for (const olv::Json& entry : stored->floating) {
+    auto tree = read_floating_entry(entry);
+    if (!tree) return std::unexpected(tree.error());
+    out.floating.push_back(std::move(*tree));
+  }
+  return out;
 }
 std::expected<FloatingTree, std::string> read_floating_entry(const olv::Json& v) {
   return read_with<FloatingTree>(v, [](olv::JsonIn in, FloatingTree& t) { return olv::JsonCodec<FloatingTree>::read(in, t); });
@@ -838,23 +855,23 @@ std::expected<std::optional<Monitor>, std::string> read_monitor(const olv::Json&
   return read_with<std::optional<Monitor>>(
       v, [](olv::JsonIn in, std::optional<Monitor>& m) { return olv::JsonCodec<std::optional<Monitor>>::read(in, m); });
 }
-std::expected<std::vector<HiddenPanel>, std::string> read_hidden_panels(const olv::Json& v) {
-  return read_with<std::vector<HiddenPanel>>(v, [](olv::JsonIn in, std::vector<HiddenPanel>& h) {
-    return olv::JsonCodec<std::vector<HiddenPanel>>::read(in, h);
-  });
-}
-std::expected<Location, std::string> read_location(const olv::Json& v) {
-  return read_with<Location>(v, [](olv::JsonIn in, Location& l) { return olv::json_read_record(in, l); });
-}
 
 std::expected<Workspace, std::string> read_stored_workspace(const olv::Json& v) {
   auto stored = read_with<StoredWorkspace>(v, [](olv::JsonIn in, StoredWorkspace& s) { return olv::json_read_record(in, s); });
   if (!stored) return std::unexpected(stored.error());
   Workspace ws;
   ws.version = stored->version;
-  ws.layout = std::move(stored->layout);
+  if (stored->layout.value) {
+    auto layout = read_layout(*stored->layout.value);
+    if (!layout) return std::unexpected(layout.error());
+    ws.layout = std::move(*layout);
+  }
   ws.hidden = std::move(stored->hidden);
-  ws.saved = std::move(stored->saved);
+  if (stored->saved) {
+    auto saved = read_layout(*stored->saved);
+    if (!saved) return std::unexpected(saved.error());
+    ws.saved = std::move(*saved);
+  }
   ws.locked = stored->locked;
   return ws;
 }

@@ -32,21 +32,17 @@ VRELL_DOCK_WRITERS(olv::SettingsTextWriter)
 VRELL_DOCK_WRITERS(olv::JsonViewWriter)
 #undef VRELL_DOCK_WRITERS
 
-// Text of one value in the settings store's compact form, or the writer's error.
-std::expected<std::string, std::string> workspace_settings_text(const Workspace& ws);
-std::expected<std::string, std::string> layout_settings_text(const Layout& l);
 // The JSON view.
 olv::Json workspace_to_json(const Workspace& ws);
-olv::Json layout_to_json(const Layout& l);
 
 // Readers of JSON value trees; the error is the first reading failure's text.
-// Dock nodes nested deeper than 64 levels are refused.
+// A layout reads its root with `read_dock_node` and each floating entry with
+// `read_floating_entry`, whose monitor `read_monitor` reads. Dock nodes
+// nested deeper than 64 levels are refused.
 std::expected<Layout, std::string> read_layout(const olv::Json& v);
 std::expected<FloatingTree, std::string> read_floating_entry(const olv::Json& v);
 std::expected<DockNode, std::string> read_dock_node(const olv::Json& v);
 std::expected<std::optional<Monitor>, std::string> read_monitor(const olv::Json& v);
-std::expected<std::vector<HiddenPanel>, std::string> read_hidden_panels(const olv::Json& v);
-std::expected<Location, std::string> read_location(const olv::Json& v);
 // The stored workspace as written, with the defaults of absent fields
 // (version 1, empty layout, no hidden panels, no saved layout, unlocked);
 // nothing is checked.

@@ -16,6 +16,34 @@ olv::Json parse(std::string_view text) {
   return j ? *j : olv::Json();
 }
 
+// The settings text and the JSON view of one value, as the writers give them.
+std::string text_of(const Layout& l) {
+  std::string out;
+  olv::SettingsTextWriter w(out);
+  write_layout(w, l);
+  EXPECT_TRUE(w.ok());
+  return out;
+}
+std::string text_of(const Workspace& ws) {
+  std::string out;
+  olv::SettingsTextWriter w(out);
+  write_workspace(w, ws);
+  EXPECT_TRUE(w.ok());
+  return out;
+}
+olv::Json json_of(const Layout& l) {
+  olv::JsonViewWriter w;
+  write_layout(w, l);
+  return w.take();
+}
+
+// The hidden entries of a stored workspace holding only them.
+std::expected<std::vector<HiddenPanel>, std::string> read_hidden(std::string_view entries) {
+  auto ws = read_stored_workspace(parse(R"({"hidden":)" + std::string(entries) + "}"));
+  if (!ws) return std::unexpected(ws.error());
+  return ws->hidden;
+}
+
 Layout example_layout() {
   Layout l = root_only(hsplit(tabs({P::Graph}), tabs({P::Properties, P::Console}, 1), 0.25f));
   l.floating.push_back(window(tabs({P::History}), 7, {900, 170, 420, 320}));
@@ -24,11 +52,11 @@ Layout example_layout() {
 
 TEST(DockStoredForm, LayoutInBothCarriers) {
   Layout l = example_layout();
-  EXPECT_EQ(*layout_settings_text(l),
+  EXPECT_EQ(text_of(l),
             "(root:Some(Split(axis:Horizontal,size:Ratio(0.25),first:Tabs(panels:[Graph],active:0),"
             "second:Tabs(panels:[Properties,Console],active:1))),floating:[(id:7,panels:[History],active:0,"
             "rect:(900.0,170.0,420.0,320.0))])");
-  EXPECT_EQ(olv::json_text(layout_to_json(l)),
+  EXPECT_EQ(olv::json_text(json_of(l)),
             R"({"floating":[{"active":0,"id":7,"panels":["History"],"rect":[900.0,170.0,420.0,320.0]}],)"
             R"("root":{"Split":{"axis":"Horizontal","first":{"Tabs":{"active":0,"panels":["Graph"]}},)"
             R"("second":{"Tabs":{"active":1,"panels":["Properties","Console"]}},"size":{"Ratio":0.25}}}})");
@@ -38,14 +66,14 @@ TEST(DockStoredForm, LayoutInBothCarriers) {
   Layout only_window;
   only_window.floating = l.floating;
   only_window.floating[0].monitor.reset();
-  EXPECT_EQ(*layout_settings_text(only_window),
+  EXPECT_EQ(text_of(only_window),
             "(root:None,floating:[(id:7,root:Tabs(panels:[History],active:0),rect:(900.0,170.0,420.0,320.0),"
             "minimized:true)])");
   // Everything written reads back.
-  for (const olv::Json& j : {layout_to_json(l), layout_to_json(only_window), layout_to_json(Layout{})}) {
+  for (const olv::Json& j : {json_of(l), json_of(only_window), json_of(Layout{})}) {
     auto back = read_layout(j);
     ASSERT_TRUE(back) << back.error();
-    EXPECT_EQ(layout_to_json(*back), j);
+    EXPECT_EQ(json_of(*back), j);
   }
 }
 
@@ -53,11 +81,11 @@ TEST(DockStoredForm, FloatsAndIds) {
   Layout l = root_only(hsplit(tabs({P::Graph}), tabs({P::Console}), 0.15f));
   const std::uint64_t big = (std::uint64_t{1} << 53) + 1;
   l.floating.push_back(window(DockNode(StackNode{{StackEntry{P::History, true, std::nullopt}}}), big));
-  const olv::Json j = layout_to_json(l);
+  const olv::Json j = json_of(l);
   const std::string text = olv::json_text(j);
   EXPECT_NE(text.find("0.15000000596046448"), std::string::npos);
   EXPECT_NE(text.find("9007199254740993"), std::string::npos);
-  EXPECT_NE(layout_settings_text(l)->find("Ratio(0.15)"), std::string::npos);
+  EXPECT_NE(text_of(l).find("Ratio(0.15)"), std::string::npos);
   auto back = read_layout(parse(text));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->floating[0].id, big);
@@ -80,7 +108,7 @@ TEST(DockStoredForm, WorkspaceShapes) {
   grouped.group = GroupLocation{false, std::nullopt, std::nullopt, std::nullopt};
   ws.hidden.push_back(HiddenPanel{P::Library, grouped});
   ws.version = 1;
-  EXPECT_EQ(*workspace_settings_text(ws),
+  EXPECT_EQ(text_of(ws),
             "(version:2,layout:(root:Some(Tabs(panels:[Graph],active:0)),floating:[]),hidden:["
             "(Console,(floating:Some((900.0,120.0,420.0,320.0)),anchor:None,placement:Tab(before:None),size:None,"
             "stack:None,sibling:[],group:None)),"
@@ -143,11 +171,11 @@ TEST(DockStoredForm, ReaderErrors) {
       {R"([["Console",{"placement":{"Tab":{}},"stack":[true]}]])", "invalid length 1, expected a tuple of size 2"},
   };
   for (const Case& c : hidden) {
-    auto r = read_hidden_panels(parse(c.json));
+    auto r = read_hidden(c.json);
     ASSERT_FALSE(r) << c.json;
     EXPECT_EQ(r.error(), c.message) << c.json;
   }
-  auto ok = read_hidden_panels(parse(R"([["Console",{"placement":{"Split":"Left"},"stack":[true,null],"x":1}]])"));
+  auto ok = read_hidden(R"([["Console",{"placement":{"Split":"Left"},"stack":[true,null],"x":1}]])");
   ASSERT_TRUE(ok);
   EXPECT_EQ((*ok)[0].location.placement, Placement::split(Zone::Left));
   EXPECT_EQ((*ok)[0].location.stack, (std::pair{true, std::optional<float>()}));
