@@ -11,6 +11,7 @@
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/ui/docking/render/dock_drops.hpp"
 #include "vrell-libs/ui/docking/render/dock_overlays.hpp"
+#include "vrell-libs/ui/docking/render/dock_services.hpp"
 #include "vrell-libs/ui/docking/render/dock_targets.hpp"
 
 namespace {
@@ -79,7 +80,10 @@ void BM_ResolveDropTarget(benchmark::State& state) {
   src.kind = 1;
   src.panel = Panel::View2d;
   src.carried = {Panel::View2d};
-  const auto from = panel_entry(b.ctx, Panel::View2d);
+  std::optional<ScreenRect> from;
+  if (const Layout& drawn = b.ctx.drawn_layout(); drawn.root)
+    for (const LeafPanelRect& box : panel_rects_of_tree(*drawn.root, b.ctx.dock_rect, b.ctx))
+      if (box.first == Panel::View2d) from = box.rect;
   if (!from) state.SkipWithError("the 2D view is not laid out");
   src.source_rect = from.value_or(ScreenRect{});
   src.grab_point = src.start = {800, 531};

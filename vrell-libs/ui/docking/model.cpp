@@ -10,18 +10,6 @@ PanelPredicate never_true() {
   return [](Panel) { return false; };
 }
 
-std::string_view dock_op_name(DockOpKind k) noexcept {
-  static constexpr std::string_view names[] = {
-      "MovePanel",      "FloatPanel",          "ClosePanel",          "ActivatePanel",     "ShowPanel",
-      "PlacePanel",     "SetFloatingRect",     "SetSplitSize",        "SetFloatingSplitSize",
-      "SetStackEntryOpen", "SetStackEntryHeight", "MoveGroup",        "MoveColumn",        "MoveWindow",
-      "CloseGroup",     "CloseWindow",         "CloseOthers",         "SetMinimized",      "SetColumnIconic",
-      "SetColumnWidth", "SetPanelHeight",      "SetGroupFlyoutWidth", "SetColumnIconicWidth",
-      "SetNativeRect",  "SetMonitor",          "MovePanelTo"};
-  auto i = static_cast<std::size_t>(k);
-  return i < std::size(names) ? names[i] : std::string_view("?");
-}
-
 FloatingTree new_floating_tree(DockNode root, Rect rect) {
   FloatingTree t;
   t.id = next_floating_tree_id();

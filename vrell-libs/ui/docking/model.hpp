@@ -176,8 +176,6 @@ struct DockOp {
   bool operator==(const DockOp&) const = default;
 };
 
-std::string_view dock_op_name(DockOpKind k) noexcept;
-
 DockResult apply_op(Layout& l, const DockOp& op, const PanelPredicate& main_area);
 DockExpected<std::vector<Panel>> try_apply_op(Layout& l, DockOp op);
 DockExpected<std::vector<Panel>> detach_for_op(const Layout& l, DockOpKind kind, Panel p);

@@ -48,24 +48,6 @@ void walk_rects(const DockRenderCtx& ctx, const DockNode& root, const ScreenRect
   }
 }
 
-const DockNode* node_of(const Layout& l, const NodeRect& nr) {
-  if (nr.tree) return *nr.tree < l.floating.size() ? node_at(l.floating[*nr.tree].root, nr.path) : nullptr;
-  return l.root ? node_at(*l.root, nr.path) : nullptr;
-}
-
-// The rectangle of each panel's tab group or stack, with that node's limits.
-std::map<Panel, std::pair<ScreenRect, SizeLimits>> panel_rects(const DockRenderCtx& ctx, const Layout& l) {
-  std::map<Panel, std::pair<ScreenRect, SizeLimits>> out;
-  for (const NodeRect& nr : laid_out_node_rects(ctx, l)) {
-    const DockNode* n = node_of(l, nr);
-    if (n == nullptr || n->as_split() != nullptr || n->as_dock() != nullptr) continue;
-    std::vector<Panel> ps;
-    n->collect_panels(ps);
-    SizeLimits lim = ctx.viewer != nullptr ? node_size_limits(*n, ctx.style, *ctx.viewer) : SizeLimits{};
-    for (Panel p : ps) out.emplace(p, std::pair{nr.rect, lim});
-  }
-  return out;
-}
 }  // namespace
 
 std::vector<NodeRect> laid_out_node_rects(const DockRenderCtx& ctx, const Layout& l) {
@@ -104,11 +86,10 @@ float layout_tree_rects(const DockRenderCtx& ctx, const DockNode& node, const Sc
   return std::fmax(extent - (vertical ? lim.min_h : lim.min_w), 0.0f);
 }
 
-std::optional<ScreenRect> panel_entry(const DockRenderCtx& ctx, Panel p) {
-  auto rects = panel_rects(ctx, ctx.drawn_layout());
-  auto it = rects.find(p);
-  if (it == rects.end()) return std::nullopt;
-  return it->second.first;
+std::optional<PanelAddress> panel_entry(const DockRenderCtx& ctx, Panel p) {
+  const auto it = ctx.panel_places.find(p);
+  if (it == ctx.panel_places.end()) return std::nullopt;
+  return it->second;
 }
 
 namespace {

@@ -352,8 +352,8 @@ std::optional<std::pair<ScreenRect, ScreenRect>> split_layout(const DockRenderCt
                                                               const ScreenRect& area);
 std::vector<NodeRect> laid_out_node_rects(const DockRenderCtx& ctx, const Layout& l);
 float layout_tree_rects(const DockRenderCtx& ctx, const DockNode& node, const ScreenRect& area, bool vertical);
-// The rectangle of the tab group or stack the panel is drawn in this frame.
-std::optional<ScreenRect> panel_entry(const DockRenderCtx& ctx, Panel p);
+// The panel's place this frame (its entry of `panel_places`), or none.
+std::optional<PanelAddress> panel_entry(const DockRenderCtx& ctx, Panel p);
 bool dock_op_feasible(const DockRenderCtx& ctx, const DockOp& op);
 
 // The dock renderer's options for one frame.

@@ -36,7 +36,6 @@ std::string dock_error_text(DockResult c) {
   return "docking error " + std::to_string(c);
 }
 std::string dock_error_text(DockError e) { return dock_error_text(code(e)); }
-void append_dock_error(std::string& out, DockError e) { out += dock_error_text(e); }
 
 bool is_pinned(const PanelRules& r, bool lock) noexcept {
   return !r.accepts_tabs && ((!r.movable && !r.closable) || lock);

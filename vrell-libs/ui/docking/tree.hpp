@@ -218,8 +218,6 @@ inline constexpr DockResult code(DockError e) noexcept { return static_cast<Dock
 // The fixed message of a code; the text of an unknown code names its number.
 std::string dock_error_text(DockResult code);
 std::string dock_error_text(DockError e);
-// Appends the message to a text sink.
-void append_dock_error(std::string& out, DockError e);
 
 template <class T>
 struct DockExpected {

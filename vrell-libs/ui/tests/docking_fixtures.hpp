@@ -4,6 +4,20 @@
 
 namespace vrell::test {
 
+// The operation kind's name, for the messages of failed checks.
+inline std::string_view dock_op_name(DockOpKind k) noexcept {
+  static constexpr std::string_view names[] = {
+      "MovePanel",      "FloatPanel",          "ClosePanel",          "ActivatePanel",     "ShowPanel",
+      "PlacePanel",     "SetFloatingRect",     "SetSplitSize",        "SetFloatingSplitSize",
+      "SetStackEntryOpen", "SetStackEntryHeight", "MoveGroup",        "MoveColumn",        "MoveWindow",
+      "CloseGroup",     "CloseWindow",         "CloseOthers",         "SetMinimized",      "SetColumnIconic",
+      "SetColumnWidth", "SetPanelHeight",      "SetGroupFlyoutWidth", "SetColumnIconicWidth",
+      "SetNativeRect",  "SetMonitor",          "MovePanelTo"};
+  auto i = static_cast<std::size_t>(k);
+  return i < std::size(names) ? names[i] : std::string_view("?");
+}
+
+
 inline DockNode tabs(std::vector<Panel> ps, std::uint64_t active = 0) { return DockNode::tabs(std::move(ps), active); }
 inline DockNode hsplit(DockNode a, DockNode b, float r = 0.5f) {
   return DockNode::split(SplitAxis::Horizontal, SplitSize::ratio(r), std::move(a), std::move(b));

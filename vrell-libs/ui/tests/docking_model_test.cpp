@@ -108,9 +108,7 @@ TEST(DockValidate, DepthLimitIsExact) {
 TEST(DockValidate, ErrorTextsAndWorkspace) {
   EXPECT_EQ(dock_error_text(DockError::DestinationMissing), "docking destination is no longer present");
   EXPECT_EQ(dock_error_text(DockError::PanelRefuses), "this panel does not allow the requested docking operation");
-  std::string sink = "> ";
-  append_dock_error(sink, DockError::NewerVersion);
-  EXPECT_EQ(sink, "> docking data was saved by a newer version");
+  EXPECT_EQ(dock_error_text(DockError::NewerVersion), "docking data was saved by a newer version");
 
   Workspace ws;
   ws.layout = sample_layout();

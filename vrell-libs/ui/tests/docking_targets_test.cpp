@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "vrell-libs/ui/docking/filter.hpp"
 #include "vrell-libs/ui/docking/geometry.hpp"
+#include "vrell-libs/ui/docking/render/dock_services.hpp"
 #include "vrell-libs/ui/docking/targets.hpp"
 #include "vrell-libs/ui/tests/docking_fixtures.hpp"
 #include "vrell-libs/ui/tests/docking_viewer.hpp"
@@ -184,8 +186,12 @@ TEST(DockTargets, LiveZonesAndSizedSplits) {
   Layout after = l;
   ASSERT_TRUE(try_apply_op(after, DockOp::move_panel(P::Library, t->location, P::Explorer)));
   DockRenderCtx next = frame(v, after);
-  EXPECT_GE(panel_entry(next, P::Explorer)->width(), 120 - 0.01f);
-  EXPECT_GE(panel_entry(next, P::Library)->width(), 120 - 0.01f);
+  const std::vector<LeafPanelRect> boxes = panel_rects_of_tree(*after.root, next.dock_rect, next);
+  for (Panel p : {P::Explorer, P::Library}) {
+    const auto box = std::find_if(boxes.begin(), boxes.end(), [&](const LeafPanelRect& b) { return b.first == p; });
+    ASSERT_NE(box, boxes.end()) << panel_name(p);
+    EXPECT_GE(box->rect.width(), 120 - 0.01f) << panel_name(p);
+  }
 
   // The graph refuses tabs: its region offers edges only, never the centre.
   const DropRegion graph = region(P::Graph, {0, 0, 845, 600});

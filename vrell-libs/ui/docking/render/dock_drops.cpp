@@ -8,6 +8,7 @@
 
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
+#include "vrell-libs/ui/docking/render/dock_services.hpp"
 
 namespace vrell {
 
@@ -16,34 +17,6 @@ namespace dock_drops_detail {
 PanelPredicate fixed_test(const DockRenderCtx& ctx) {
   const RuleSource rules = ctx.rule_source();
   return [rules](Panel p) { return rules.main_area(p); };
-}
-
-// One tab group or stack as laid out: its rectangle, first panel and
-// limits, and the floating tree it lies in (none: the root tree).
-struct LeafBox {
-  ScreenRect rect;
-  Panel first = Panel::Graph;
-  SizeLimits limits;
-  std::optional<std::size_t> tree;
-};
-
-const DockNode* laid_out_node(const Layout& l, const NodeRect& nr) {
-  if (nr.tree) return *nr.tree < l.floating.size() ? node_at(l.floating[*nr.tree].root, nr.path) : nullptr;
-  return l.root ? node_at(*l.root, nr.path) : nullptr;
-}
-
-std::vector<LeafBox> leaf_boxes(const DockRenderCtx& ctx, const Layout& l, const std::vector<NodeRect>& rects) {
-  std::vector<LeafBox> out;
-  std::vector<Panel> ps;
-  for (const NodeRect& nr : rects) {
-    const DockNode* n = laid_out_node(l, nr);
-    if (n == nullptr || n->as_split() != nullptr || n->as_dock() != nullptr) continue;
-    ps.clear();
-    n->collect_panels(ps);
-    if (ps.empty()) continue;
-    out.push_back({nr.rect, ps.front(), node_size_limits(*n, ctx.style, *ctx.viewer), nr.tree});
-  }
-  return out;
 }
 
 bool holds_any(const std::vector<Panel>& list, std::span<const Panel> panels) {
@@ -108,29 +81,25 @@ bool dock_op_feasible(const DockRenderCtx& ctx, const DockOp& given) {
   const std::optional<Layout> result = dock_op_trial(ctx, drawn, op);
   if (!result) return false;
 
+  // Every panel's box as drawn now, by the first panel of its group.
   std::unordered_map<std::uint8_t, std::array<float, 2>> before;
-  for (const LeafBox& b : leaf_boxes(ctx, drawn, laid_out_node_rects(ctx, drawn)))
-    before.emplace(static_cast<std::uint8_t>(b.first), std::array<float, 2>{b.rect.width(), b.rect.height()});
-  const std::vector<NodeRect> rects = laid_out_node_rects(ctx, *result);
-  for (const LeafBox& b : leaf_boxes(ctx, *result, rects)) {
-    const float w = b.rect.width(), h = b.rect.height();
-    if (auto it = before.find(static_cast<std::uint8_t>(b.first));
-        it != before.end() && w >= it->second[0] - 0.5f && h >= it->second[1] - 0.5f)
-      continue;  // a box that does not shrink never fails an operation
-    const float slack_w = w - b.limits.min_w, slack_h = h - b.limits.min_h;
-    const float least = std::isnan(slack_w) ? slack_h : std::isnan(slack_h) ? slack_w : std::fmin(slack_w, slack_h);
-    if (!(least > -0.01f) && !std::isnan(least)) return false;
-    // A box with less than a point to spare still fits when the dividers
-    // on its edges can move a point each way.
-    const bool tight_w = !(slack_w >= 1.0f), tight_h = !(slack_h >= 1.0f);
-    if (!tight_w && !tight_h) continue;
-    const bool floating = b.tree && *b.tree < result->floating.size();
-    if (!floating && !result->root) continue;
-    const DockNode& root = floating ? result->floating[*b.tree].root : *result->root;
-    const ScreenRect area = floating ? floating_tree_rect(result->floating[*b.tree]) : ctx.dock_rect;
-    if (tight_w && !dividers_movable_around(ctx, root, area, b.rect, SplitAxis::Horizontal)) return false;
-    if (tight_h && !dividers_movable_around(ctx, root, area, b.rect, SplitAxis::Vertical)) return false;
-  }
+  for (const auto& [root, area] : visible_tree_rects(ctx, drawn))
+    for (const LeafPanelRect& b : panel_rects_of_tree(*root, area, ctx))
+      before.emplace(static_cast<std::uint8_t>(b.first), std::array<float, 2>{b.rect.width(), b.rect.height()});
+  for (const auto& [root, area] : visible_tree_rects(ctx, *result))
+    for (const LeafPanelRect& b : panel_rects_of_tree(*root, area, ctx)) {
+      const float w = b.rect.width(), h = b.rect.height();
+      if (auto it = before.find(static_cast<std::uint8_t>(b.first));
+          it != before.end() && w >= it->second[0] - 0.5f && h >= it->second[1] - 0.5f)
+        continue;  // a box that does not shrink never fails an operation
+      const float slack_w = w - b.min_w, slack_h = h - b.min_h;
+      const float least = std::isnan(slack_w) ? slack_h : std::isnan(slack_h) ? slack_w : std::fmin(slack_w, slack_h);
+      if (!(least > -0.01f) && !std::isnan(least)) return false;
+      // A box with less than a point to spare still fits when the dividers
+      // on its edges can move a point each way.
+      if (!(slack_w >= 1.0f) && !dividers_movable_around(ctx, *root, area, b.rect, SplitAxis::Horizontal)) return false;
+      if (!(slack_h >= 1.0f) && !dividers_movable_around(ctx, *root, area, b.rect, SplitAxis::Vertical)) return false;
+    }
   return true;
 }
 

@@ -136,8 +136,8 @@ std::optional<Placement> sized_split_for(const DockRenderCtx& ctx, Panel lead, P
   if (lower > upper) return std::nullopt;
   // The dragged panel's present extent.
   std::optional<float> present;
-  if (const auto place = ctx.panel_places.find(lead); place != ctx.panel_places.end()) {
-    const PanelAddress& pa = place->second;
+  if (const std::optional<PanelAddress> place = panel_entry(ctx, lead)) {
+    const PanelAddress& pa = *place;
     if (pa.kind == PanelAddress::Kind::RootGroup) {
       if (horiz) {
         if (const Column* c = drawn.column_at(pa.path, pa.column)) present = c->width;
