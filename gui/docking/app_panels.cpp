@@ -4,6 +4,7 @@
 #include "core/text.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/widgets/list_filters.hpp"
+#include "vrell-libs/ui/docking/render/dock_helpers.hpp"
 
 namespace olv::gui {
 
@@ -59,10 +60,7 @@ std::string_view AppTabViewer::tab_title(Panel p) {
   return title;
 }
 
-vrell::PanelRules AppTabViewer::tab_rules(Panel p) {
-  if (p == Panel::Graph) return {false, false, false, false, true};
-  return {};
-}
+vrell::PanelRules AppTabViewer::tab_rules(Panel p) { return vrell::panel_rules_for(false, p); }
 
 vrell::SizeLimits AppTabViewer::tab_size_limits(Panel p) {
   if (p == Panel::Graph) return {240, 160, 1000000, 1000000};

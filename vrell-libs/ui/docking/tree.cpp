@@ -550,14 +550,16 @@ bool Layout::panels_share_node(Panel a, Panel b) const {
   return x && y && *x == *y;
 }
 
+DockNode canonical_dock_tree(const DockNode& node) { return node.canonical(); }
+
 Layout Layout::canonical() const {
   Layout out;
-  if (root) out.root = root->canonical();
+  if (root) out.root = canonical_dock_tree(*root);
   out.floating.reserve(floating.size());
   for (const FloatingTree& t : floating) {
     FloatingTree c;
     c.id = t.id;
-    c.root = t.root.canonical();
+    c.root = canonical_dock_tree(t.root);
     c.minimized = t.minimized;
     out.floating.push_back(std::move(c));
   }

@@ -375,6 +375,10 @@ struct Layout {
 };
 
 bool layouts_equivalent(const Layout& a, const Layout& b);
+// A tree's canonical form (`DockNode::canonical`): sizes dropped and
+// same-axis split runs rebuilt right-leaning at 0.5. A layout's canonical
+// form applies it to the root and every floating tree.
+DockNode canonical_dock_tree(const DockNode& node);
 
 // Node kinds walked without recursion.
 std::vector<std::pair<const DockNode*, NodePath>> tree_leaves(const DockNode& root);

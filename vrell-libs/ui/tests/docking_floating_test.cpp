@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "vrell-libs/toolkit/testing/harness.hpp"
+#include "vrell-libs/ui/docking/render/dock_services.hpp"
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
 #include "vrell-libs/ui/tests/docking_fixtures.hpp"
 #include "vrell-libs/ui/tests/docking_viewer.hpp"
@@ -82,6 +83,23 @@ TEST(DockFloating, HeaderAndTreeRectangles) {
   const ScreenRect right = torn_off_window_rect(ctx, d, {1700, 300});
   EXPECT_EQ(right.max_x, 1760.0f);  // the monitor's right edge in the main window's points
   EXPECT_EQ(right.min_y, 290.0f);
+}
+
+TEST(DockFloating, DraggedWindowFollowsThePointerOrStartsInTheBounds) {
+  FloatViewer v;
+  DockRenderCtx ctx = make_ctx(v);
+  // Over a window at (300, 200) on the screen, the pointer 50, 40 inside
+  // it, grabbed 20, 10 from the corner; the main window at (100, 50).
+  WindowPointer over;
+  over.window_pos = Point{300, 200};
+  over.pointer_pos = Point{50, 40};
+  ctx.main_window_rect = ScreenRect{100, 50, 1100, 750};
+  EXPECT_EQ(dragged_window_rect(ctx, over, {400, 300}, {20, 10}), (ScreenRect{230, 180, 630, 480}));
+  // Not fitted there: the window may leave the main window.
+  EXPECT_EQ(dragged_window_rect(ctx, over, {4000, 300}, {20, 10}).max_x, 4230.0f);
+  // Without the window's position: the bounds' corner, fitted into them.
+  over.window_pos.reset();
+  EXPECT_EQ(dragged_window_rect(ctx, over, {4000, 300}, {20, 10}), (ScreenRect{0, 0, 1000, 300}));
 }
 
 TEST(DockFloating, MinimizedTreesAndTreeKey) {

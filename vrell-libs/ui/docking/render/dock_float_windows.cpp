@@ -114,12 +114,12 @@ void draw_floating_windows(DockRenderCtx& ctx, tk::Ui& parent) {
   // Back to front in the toolkit's layer order; windows it does not know
   // yet come last, in the layout's order.
   const std::vector<tk::Id>& order = tkc.layer_order(tk::Order::Middle);
-  std::vector<std::pair<std::size_t, std::size_t>> sorted;  // position, tree index
-  sorted.reserve(layout.floating.size());
-  for (std::size_t i = 0; i < layout.floating.size(); ++i)
-    sorted.emplace_back(floating_area_position(layout.floating[i], ctx.id, order), i);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [position, index] : sorted) {
+  std::vector<std::size_t> sorted(layout.floating.size());  // tree indices
+  for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
+  std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) {
+    return floating_order(layout.floating[a], layout.floating[b], order, ctx.id);
+  });
+  for (std::size_t index : sorted) {
     if (index < ctx.native_shown.size() && ctx.native_shown[index]) continue;  // in an OS window
     const FloatingTree& tree = layout.floating[index];
     std::vector<Panel> panels;

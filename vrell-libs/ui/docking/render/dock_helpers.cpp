@@ -38,6 +38,4 @@ PanelRules panel_rules_for(bool locked, Panel panel) {
   return locked ? r.locked() : r;
 }
 
-DockNode canonical_dock_tree(const DockNode& node) { return node.canonical(); }
-
 }  // namespace vrell

@@ -51,7 +51,5 @@ void ensure_panel_states(std::map<Panel, State>& states, const DockNode& node, M
 // The Graph panel grants only splits beside it; every other panel all five
 // rules, less moving, floating and closing while the workspace is locked.
 PanelRules panel_rules_for(bool locked, Panel panel);
-// Sizes dropped and same-axis split runs rebuilt right-leaning at 0.5.
-DockNode canonical_dock_tree(const DockNode& node);
 
 }  // namespace vrell

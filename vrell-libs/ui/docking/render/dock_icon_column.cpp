@@ -1,5 +1,6 @@
 // The icon strip of a column collapsed to icons, its open flyout and its
 // drop zones.
+#include "vrell-libs/ui/docking/render/dock_helpers.hpp"
 #include "vrell-libs/ui/docking/render/dock_iconic.hpp"
 
 #include <unicode/uchar.h>
@@ -206,7 +207,7 @@ void draw_group_grip(DockRenderCtx& ctx, tk::Ui& ui, const Group& g, const IconG
   if (movable && resp.hovered) tkc.set_cursor(tk::CursorIcon::Grab);
   remember_dock_widget_id(ctx, tkc, id.value());
   const Panel active = g.active < g.panels.size() ? g.panels[g.active] : first;
-  tkc.describe_widget(resp, tk::AccessRole::Group, substitute_name(ctx.style.move_tab_group_label, *ctx.viewer, active));
+  tkc.describe_widget(resp, tk::AccessRole::Group, drag_bar_label(ctx.style.move_tab_group_label, *ctx.viewer, active));
   if (!movable || !resp.drag_started) return;
   DockDrag d;
   d.panels = g.panels;

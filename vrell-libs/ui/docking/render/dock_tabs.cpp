@@ -389,8 +389,8 @@ bool tab_bar_drag_handle(DockRenderCtx& ctx, tk::Ui& ui, std::string_view litera
   remember_dock_widget_id(ctx, tkc, id.value());
   tk::Response r = ui.interact(to_tk(rect), id, sense);
   if (movable && r.hovered) tkc.set_cursor(tk::CursorIcon::Grab);
-  if (announce) tkc.describe_widget(r, tk::AccessRole::Group, substitute_name(ctx.style.move_tab_group_label,
-                                                                              *ctx.viewer, group.active));
+  if (announce) tkc.describe_widget(r, tk::AccessRole::Group, drag_bar_label(ctx.style.move_tab_group_label,
+                                                                             *ctx.viewer, group.active));
   if (movable && r.drag_started) {
     const auto it = first ? ctx.panel_places.find(*first) : ctx.panel_places.end();
     const bool window_root = group.host.kind == 2 && it != ctx.panel_places.end() &&
