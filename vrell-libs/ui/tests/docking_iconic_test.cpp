@@ -84,7 +84,7 @@ TEST(DockIconicGeometry, GroupsStackWithGapsAndSeparators) {
   EXPECT_EQ(places[1].grip_top, 60);
   EXPECT_EQ(places[1].separator, 63.5f);
   EXPECT_EQ(places[1].top, 67);
-  EXPECT_EQ(icon_column_height(c, st), 157);
+  EXPECT_EQ(places[1].bottom, 157);
   // An empty first group keeps its position: the next one has a gap.
   const auto after_empty = icon_group_places(column_of({{}, {P::Console}}), 10, st);
   ASSERT_EQ(after_empty.size(), 1u);
@@ -366,6 +366,21 @@ struct BarRig : Rig {
     return op;
   }
 };
+
+TEST(DockColumnBar, TheGripIsDescribedByItsGroupsActivePanelsAndHoversWithAll) {
+  BarRig r;
+  r.column = column_of({{P::Explorer, P::Library}, {P::Console}}, 260);
+  r.column.iconic = false;
+  r.column.groups[0].active = 1;
+  r.ctx.style.move_column_label = "Move {name}";
+  r.frame();
+  const tk::AccessNode* grip = nullptr;
+  for (const tk::AccessNode& n : r.h.access().nodes)
+    if (n.id == dock_widget_id(r.ctx, "column-bar", P::Explorer)) grip = &n;
+  ASSERT_NE(grip, nullptr);
+  EXPECT_EQ(grip->label, "Move Library, Console");
+  EXPECT_EQ(column_grip_hover_text(r.ctx.style, r.viewer, r.column), "Move Explorer, Library, Console");
+}
 
 TEST(DockColumnBar, ButtonAndDoubleClickToggleOnceEvenWhenLocked) {
   for (bool locked : {false, true}) {

@@ -114,9 +114,10 @@ void draw_column_bar(DockRenderCtx& ctx, tk::Ui& ui, const Column& column, Panel
   resp.id = id;
   remember_dock_widget_id(ctx, tkc, id.value());
   if (movable && resp.hovered) tkc.set_cursor(tk::CursorIcon::Grab);
-  const std::string hover = column_grip_hover_text(st, *ctx.viewer, column);
-  tkc.describe_widget(resp, tk::AccessRole::Group, hover);
-  tk::on_hover_text(ui, resp, hover);
+  // Screen readers hear the groups' visible panels; the hover text lists
+  // every panel the column holds.
+  tkc.describe_widget(resp, tk::AccessRole::Group, column_handle_info(ui, ctx, column.groups).label);
+  tk::on_hover_text(ui, resp, column_grip_hover_text(st, *ctx.viewer, column));
   if (movable && resp.drag_started) {
     DockDrag d;
     for (const Group& g : column.groups) d.panels.insert(d.panels.end(), g.panels.begin(), g.panels.end());

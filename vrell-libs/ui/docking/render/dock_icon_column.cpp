@@ -63,11 +63,6 @@ std::vector<IconGroupPlace> icon_group_places(const Column& column, float top, c
   return out;
 }
 
-float icon_column_height(const Column& column, const DockStyle& style) {
-  const auto places = icon_group_places(column, 0.0f, style);
-  return places.empty() ? 0.0f : places.back().bottom;
-}
-
 std::string icon_fallback_glyph(std::string_view title) {
   if (title.empty()) return {};
   // The first code point, upper-cased with the full (one-to-many) mapping.

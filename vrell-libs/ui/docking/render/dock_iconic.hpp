@@ -56,8 +56,6 @@ struct IconGroupPlace {
 // The groups with panels, in order, laid out from `top`; groups without
 // panels keep their position in the list (a gap still precedes the next).
 std::vector<IconGroupPlace> icon_group_places(const Column& column, float top, const DockStyle& style);
-// The height all rows and gaps of the column take.
-float icon_column_height(const Column& column, const DockStyle& style);
 // The glyph standing in for a missing icon: the title's first character in
 // upper case ("é" gives "É", "ß" gives "SS"); empty for an empty title.
 std::string icon_fallback_glyph(std::string_view title);
