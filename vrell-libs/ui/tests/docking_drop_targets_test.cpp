@@ -354,12 +354,15 @@ TEST(DockReleasePath, ModifierWindowsScreenAndBlockedAreas) {
   queue_drop_on_release(ctx, source(1, P::Console, {P::Console}), false, bar);
   ASSERT_EQ(ctx.ops.size(), 1u);
   EXPECT_EQ(ctx.ops[0].destination.placement.kind, Placement::Kind::Tab);
-  // Outside the screen the source can only float.
+  // Outside the screen the source can only float; the floated group's
+  // panel is the one acted on.
   ctx.ops.clear();
+  ctx.acted_panel.reset();
   ctx.screen_rect = {0, 0, 800, 600};
   queue_drop_on_release(ctx, source(1, P::Library, {P::Explorer, P::Library}), false, {900, 10});
   ASSERT_EQ(ctx.ops.size(), 1u);
   EXPECT_EQ(ctx.ops[0].destination.kind, DockDestination::Kind::Float);
+  EXPECT_EQ(ctx.acted_panel, P::Library);
   // Nothing lands in a blocked area.
   ctx.ops.clear();
   ctx.screen_rect = {0, 0, 1600, 1000};

@@ -393,8 +393,7 @@ void drop_dragged_source(DockRenderCtx& ctx, const DragSource& source, bool floa
   const ScreenRect r = floating_drag_rect(ctx, source, pointer.x, pointer.y);
   const DockOp op = DockOp::move_to(source_op_kind(source.kind), source.panel,
                                     DockDestination::float_at(Rect{r.min_x, r.min_y, r.width(), r.height()}));
-  if (!checked_result(ctx, op)) return;
-  ctx.ops.push_back(op);
+  request_op(ctx, op, source.panel);
 }
 
 void queue_drop_on_release(DockRenderCtx& ctx, const DragSource& source, bool force_float, Point pointer,
