@@ -10,6 +10,17 @@ namespace vrell {
 namespace docking_native_edges_test {
 using D = tk::ResizeDirection;
 
+std::vector<NativeEdgePiece> pieces_of(const ScreenRect& area, std::span<const ScreenRect> excluded) {
+  std::vector<NativeEdgePiece> out{{{1, 2, 3, 4}, D::North}};  // cleared first
+  native_edge_pieces_into(area, excluded, out);
+  return out;
+}
+std::vector<ScreenRect> minus(const ScreenRect& a, const ScreenRect& b) {
+  std::vector<ScreenRect> out;
+  subtract_rect(a, b, out);
+  return out;
+}
+
 std::vector<D> directions(const std::vector<NativeEdgePiece>& pieces) {
   std::vector<D> out;
   for (const NativeEdgePiece& p : pieces) out.push_back(p.direction);
@@ -25,8 +36,8 @@ TEST(NativeEdges, TwelvePiecesAbove32Points) {
   const std::vector<Case> cases = {
       {{0, 0, 33, 33}, 12}, {{0, 0, 32, 100}, 10}, {{0, 0, 100, 32}, 10}, {{0, 0, 32, 32}, 8}, {{0, 0, 20, 20}, 8},
   };
-  for (const Case& c : cases) EXPECT_EQ(native_edge_pieces(c.area, {}).size(), c.pieces) << c.area.max_x;
-  const auto all = native_edge_pieces({10, 20, 43, 53}, {});
+  for (const Case& c : cases) EXPECT_EQ(pieces_of(c.area, {}).size(), c.pieces) << c.area.max_x;
+  const auto all = pieces_of({10, 20, 43, 53}, {});
   EXPECT_EQ(directions(all), (std::vector<D>{D::NorthWest, D::NorthWest, D::NorthEast, D::NorthEast, D::SouthWest,
                                              D::SouthWest, D::SouthEast, D::SouthEast, D::North, D::South, D::West,
                                              D::East}));
@@ -39,7 +50,7 @@ TEST(NativeEdges, TwelvePiecesAbove32Points) {
 TEST(NativeEdges, CloseButtonCutsTheNorthEastCornerAndTheNorthZone) {
   const ScreenRect area{0, 0, 300, 200};
   const ScreenRect close{275, 0, 293, 18};  // [x1 - 25, x1 - 7] x [y0, y0 + 18]
-  const auto pieces = native_edge_pieces(area, std::vector{close});
+  const auto pieces = pieces_of(area, std::vector{close});
   ASSERT_EQ(pieces.size(), 12u);
   EXPECT_EQ(pieces[2], (NativeEdgePiece{{293, 0, 300, 6}, D::NorthEast}));   // right of the button
   EXPECT_EQ(pieces[3], (NativeEdgePiece{{294, 0, 300, 16}, D::NorthEast}));  // untouched
@@ -53,10 +64,10 @@ TEST(NativeEdges, CloseButtonCutsTheNorthEastCornerAndTheNorthZone) {
 
 TEST(NativeEdges, SubtractRectStripsInOrder) {
   const ScreenRect a{0, 0, 10, 10};
-  EXPECT_EQ(subtract_rect(a, {3, 3, 6, 6}), (std::vector<ScreenRect>{{0, 0, 10, 3}, {0, 6, 10, 10}, {0, 3, 3, 6},
+  EXPECT_EQ(minus(a, {3, 3, 6, 6}), (std::vector<ScreenRect>{{0, 0, 10, 3}, {0, 6, 10, 10}, {0, 3, 3, 6},
                                                                      {6, 3, 10, 6}}));
-  EXPECT_EQ(subtract_rect(a, {10, 0, 20, 10}), std::vector<ScreenRect>{a});  // touching only
-  EXPECT_TRUE(subtract_rect(a, {-1, -1, 11, 11}).empty());
+  EXPECT_EQ(minus(a, {10, 0, 20, 10}), std::vector<ScreenRect>{a});  // touching only
+  EXPECT_TRUE(minus(a, {-1, -1, 11, 11}).empty());
 }
 
 struct EdgeRig {

@@ -208,7 +208,12 @@ TEST(NativeInputHook, RunsTheWindowsInputCallback) {
     ++calls;
     raw.events.push_back(tk::ev::Text{"cb"});
   });
-  set_input_callback_window(rig.ctx, kPanelWin, tk::Id::of("k"));
+  {
+    // The panel window runs the callback of key "k".
+    const auto plugin = native_input_plugin(rig.ctx);
+    std::lock_guard lock(plugin->mutex);
+    plugin->windows[kPanelWin.value] = tk::Id::of("k").value();
+  }
   EXPECT_EQ(rig.pass(kPanelWin), (std::vector<std::string>{"text cb"}));
   EXPECT_TRUE(rig.pass(kMain).empty());
   set_input_callback(rig.ctx, tk::Id::of("k"), std::nullopt);

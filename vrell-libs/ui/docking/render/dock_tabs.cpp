@@ -12,8 +12,6 @@ namespace vrell {
 
 namespace dock_tabs {
 
-bool usable_tk(const tk::Rect& r) { return usable(to_screen(r)); }
-
 // Pointer focus of a tab: set by a press or click, so that no focus
 // outline shows until the keyboard moves the focus.
 struct PointerFocus {};

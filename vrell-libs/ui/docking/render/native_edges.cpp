@@ -29,10 +29,7 @@ tk::CursorIcon cursor_of(tk::ResizeDirection d) {
 
 }  // namespace native_edge
 
-namespace native_edge {
-
-// Appends the strips of `a` minus `b` to `out`.
-void subtract_rect_into(const ScreenRect& a, const ScreenRect& b, std::vector<ScreenRect>& out) {
+void subtract_rect(const ScreenRect& a, const ScreenRect& b, std::vector<ScreenRect>& out) {
   const ScreenRect o{std::fmax(a.min_x, b.min_x), std::fmax(a.min_y, b.min_y), std::fmin(a.max_x, b.max_x),
                      std::fmin(a.max_y, b.max_y)};
   if (!(o.max_x - o.min_x > 0 && o.max_y - o.min_y > 0)) {
@@ -47,14 +44,6 @@ void subtract_rect_into(const ScreenRect& a, const ScreenRect& b, std::vector<Sc
   }};
   for (const ScreenRect& s : strips)
     if (native_edge::non_empty(s)) out.push_back(s);
-}
-
-}  // namespace native_edge
-
-std::vector<ScreenRect> subtract_rect(const ScreenRect& a, const ScreenRect& b) {
-  std::vector<ScreenRect> out;
-  native_edge::subtract_rect_into(a, b, out);
-  return out;
 }
 
 void native_edge_pieces_into(const ScreenRect& area, std::span<const ScreenRect> excluded,
@@ -83,18 +72,12 @@ void native_edge_pieces_into(const ScreenRect& area, std::span<const ScreenRect>
     pieces.assign(1, z.rect);
     for (const ScreenRect& cut : excluded) {
       next.clear();
-      for (const ScreenRect& p : pieces) native_edge::subtract_rect_into(p, cut, next);
+      for (const ScreenRect& p : pieces) subtract_rect(p, cut, next);
       pieces.swap(next);
     }
     for (const ScreenRect& p : pieces)
       if (native_edge::non_empty(p)) out.push_back({p, z.direction});
   }
-}
-
-std::vector<NativeEdgePiece> native_edge_pieces(const ScreenRect& area, std::span<const ScreenRect> excluded) {
-  std::vector<NativeEdgePiece> out;
-  native_edge_pieces_into(area, excluded, out);
-  return out;
 }
 
 void show_native_window_edges(tk::Ui& ui, tk::Frame& frame, tk::Id id, const ScreenRect& area,

@@ -16,10 +16,10 @@ namespace vrell {
 inline constexpr float kNativeEdgeLength = 16.0f;
 inline constexpr float kNativeEdgeThickness = 6.0f;
 
-// `a` minus `b`: when they overlap (positive width and height), the
-// non-empty strips of `a` above the overlap, below it (full width), left
-// and right of it (as high as the overlap); else `a` itself.
-std::vector<ScreenRect> subtract_rect(const ScreenRect& a, const ScreenRect& b);
+// `a` minus `b`, appended to `out`: when they overlap (positive width and
+// height), the non-empty strips of `a` above the overlap, below it (full
+// width), left and right of it (as high as the overlap); else `a` itself.
+void subtract_rect(const ScreenRect& a, const ScreenRect& b, std::vector<ScreenRect>& out);
 
 struct NativeEdgePiece {
   ScreenRect rect;
@@ -29,8 +29,7 @@ struct NativeEdgePiece {
 // The pieces of the twelve zones of `area` left after cutting out every
 // excluded rectangle, in zone order (corners NW, NE, SW, SE, then N, S, W,
 // E); empty pieces are dropped.
-std::vector<NativeEdgePiece> native_edge_pieces(const ScreenRect& area, std::span<const ScreenRect> excluded);
-// The same into `out` (cleared first), reusing its memory.
+// `out` is cleared first; its memory is reused.
 void native_edge_pieces_into(const ScreenRect& area, std::span<const ScreenRect> excluded,
                              std::vector<NativeEdgePiece>& out);
 // Places the pieces on the ui's layer with ids derived from `id` and the

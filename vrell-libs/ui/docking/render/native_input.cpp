@@ -170,12 +170,6 @@ void set_input_callback(tk::Context& ctx, tk::Id key, std::optional<NativeInputC
   }
 }
 
-void set_input_callback_window(tk::Context& ctx, tk::ViewportId viewport, tk::Id key) {
-  const std::shared_ptr<NativeInputPlugin> plugin = native_input_plugin(ctx);
-  std::lock_guard lock(plugin->mutex);
-  plugin->windows[viewport.value] = key.value();
-}
-
 void note_native_viewport_info(tk::Context& ctx, const tk::ViewportInfo& info) {
   const NativeDockInputRef ref = native_dock_input_state(ctx);
   std::lock_guard lock(ref->mutex);

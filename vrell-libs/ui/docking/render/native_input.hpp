@@ -88,14 +88,12 @@ using NativeInputCallback = std::function<void(tk::Context&, tk::RawInput&)>;
 struct NativeInputPlugin {
   std::mutex mutex;
   std::unordered_map<std::uint64_t, std::shared_ptr<NativeInputCallback>> callbacks;  // key -> callback
-  std::unordered_map<std::uint64_t, std::uint64_t> windows;                          // viewport -> key
+  std::unordered_map<std::uint64_t, std::uint64_t> windows;                          // viewport -> key, entered by its owner
 };
 // The context's plugin record, created on first use.
 std::shared_ptr<NativeInputPlugin> native_input_plugin(tk::Context& ctx);
 // Drops the window entries of `key` and sets (or, with none, removes) its callback.
 void set_input_callback(tk::Context& ctx, tk::Id key, std::optional<NativeInputCallback> callback);
-// Makes `viewport`'s input run the callback of `key`.
-void set_input_callback_window(tk::Context& ctx, tk::ViewportId viewport, tk::Id key);
 
 // Records a window's state as its frame sees it (`Frame::info`), for the
 // hook of a later pass that is given no viewport information.
