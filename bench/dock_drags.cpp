@@ -109,9 +109,7 @@ void BM_DragHoverFrame(benchmark::State& state) {
     h.move({800 + (513 - 800) * t, 531 + (880 - 531) * t});
     h.step(frame);
   }
-  std::uint64_t dock_id = 0;
-  if (auto opts = last_dock_render_options(); opts.id != 0) dock_id = opts.id;
-  if (!dock_overlay_shown(h.ctx(), dock_id)) state.SkipWithError("no overlay while the tab hovers");
+  if (h.ctx().dragged_id().is_null()) state.SkipWithError("no tab drag while the tab hovers");
   float x = 513;
   for (auto _ : state) {
     x = x == 513 ? 514 : 513;

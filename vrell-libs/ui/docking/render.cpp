@@ -240,10 +240,6 @@ void clear_dock_memory(tk::Context& toolkit, std::uint64_t dock_id) {
   close_iconic_flyout(toolkit, dock_id);
 }
 
-bool dock_replay_pending(tk::Context& toolkit, std::uint64_t dock_id) {
-  return toolkit.data().get<ReplayRecord>(entry_key(dock_id, "replay")) != nullptr;
-}
-
 DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const Layout& layout,
                              const DockStyle& style, TabViewer& viewer) {
   g_last_options = options;

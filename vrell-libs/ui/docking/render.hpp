@@ -420,8 +420,6 @@ std::array<std::optional<NodePath>, 4> edge_paths(const Layout& layout, const st
 // Removes the dock's interaction state kept between frames (drags, the
 // replay record, the tab drag start), ending a drag in progress.
 void clear_dock_memory(tk::Context& toolkit, std::uint64_t dock_id);
-// Whether the last frame left a replay record (it was interactive).
-bool dock_replay_pending(tk::Context& toolkit, std::uint64_t dock_id);
 
 // Draws the dock into the ui's area and returns the operations the user
 // asked for; the layout is never changed. An invalid layout returns its

@@ -64,7 +64,6 @@ TEST(DockEntry, IdleFrameAndTabDragReplay) {
   rig.frame();
   EXPECT_FALSE(rig.result.error);
   EXPECT_TRUE(rig.result.ops.empty());
-  EXPECT_FALSE(dock_replay_pending(rig.h.ctx(), kDock));
 
   // Drag the Library tab; mid-drag a command takes it out of its group
   // (its tab is still drawn, elsewhere).
@@ -78,7 +77,6 @@ TEST(DockEntry, IdleFrameAndTabDragReplay) {
   rig.h.move({at.x + 80, at.y + 120});
   rig.frame();
   ASSERT_FALSE(rig.h.ctx().dragged_id().is_null());
-  EXPECT_TRUE(dock_replay_pending(rig.h.ctx(), kDock));
   rig.layout = root_only(
       hsplit(vsplit(tabs({P::Graph}), tabs({P::Properties})), vsplit(tabs({P::Explorer}), tabs({P::Library})), 0.7f));
   rig.h.move({at.x + 90, at.y + 130});

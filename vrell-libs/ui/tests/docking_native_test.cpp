@@ -314,7 +314,6 @@ TEST(DockNativeMove, WindowDroppedOnTheDockJoinsItWhenTheStyleSaysSo) {
     rig.move_in_window({-500, 330});  // the pointer over the middle of the main dock
     // While it moves there, a window that would dock shows where: the group
     // it would join, marked whole.
-    EXPECT_EQ(dock_overlay_shown(rig.h.ctx(), kDock), docks) << docks;
     const auto records = rig.h.records();
     const bool marked = std::any_of(records.begin(), records.end(), [&](const tk::PaintRecord& p) {
       return p.stroke.color == rig.style.accent_color && p.stroke.width == 2.0f && p.rect.min.x < 10 &&

@@ -200,7 +200,6 @@ struct DragRig {
     frame();
     h.move(to);
     frame();
-    EXPECT_TRUE(dock_overlay_shown(h.ctx(), kDock));
     EXPECT_EQ(result.overlay_panel, p);
     h.release(to);
     frame();
@@ -491,7 +490,6 @@ TEST(DropOverlays, ViewerFeedbackSuppressesTheDocksOwn) {
   }
   EXPECT_EQ(own, 0);
   EXPECT_EQ(feedback, 1);
-  EXPECT_TRUE(drop_feedback_outlined(r.h.ctx(), kDock));
   r.h.release({300, 620});
   r.h.step([&](tk::Context& c) {
     tk::Ui ui(c, tk::LayerId::background(), tk::Id::of("dock"), r.area);

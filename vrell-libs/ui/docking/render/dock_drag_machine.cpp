@@ -255,10 +255,4 @@ bool advance_dock_drags(DockRenderCtx& ctx, tk::Ui& ui) {
   return shown;
 }
 
-bool dock_overlay_shown(tk::Context& toolkit, std::uint64_t dock_id) {
-  const auto* s = toolkit.data().get<dock_drag_machine_detail::OverlayShown>(
-      dock_drag_machine_detail::overlay_shown_key(dock_id));
-  return s != nullptr && s->on;
-}
-
 }  // namespace vrell

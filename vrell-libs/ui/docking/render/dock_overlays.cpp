@@ -200,11 +200,6 @@ bool show_drop_feedback(const DockRenderCtx& ctx, tk::Context& toolkit, Panel dr
   return true;
 }
 
-bool drop_feedback_outlined(tk::Context& toolkit, std::uint64_t dock_id) {
-  const auto* f = toolkit.data().get<dock_overlays_detail::FeedbackOutlined>(dock_overlays_detail::feedback_key(dock_id));
-  return f != nullptr && f->on;
-}
-
 void paint_column_drop_marker(const DockRenderCtx& ctx, const tk::Painter& painter, const DockOp& op,
                               std::span<const Panel> panels, const ColumnDropZone& zone) {
   tk::Context& toolkit = *ctx.toolkit;

@@ -44,9 +44,6 @@ void draw_undock_hint(const DockRenderCtx& ctx, tk::Context& toolkit, float x, f
 // this application's viewers.
 bool show_drop_feedback(const DockRenderCtx& ctx, tk::Context& toolkit, Panel dragged, Point start, float x, float y,
                         std::optional<ScreenRect> preview, bool quiet);
-// Whether the last call of `show_drop_feedback` in this frame painted an
-// outline (kept in the toolkit's memory under the dock's id).
-bool drop_feedback_outlined(tk::Context& toolkit, std::uint64_t dock_id);
 
 // The marker of a column drop zone, or, where the zone previews its
 // operation, the area the dragged panels would take there.
@@ -75,7 +72,5 @@ void draw_panel_overlay(DockRenderCtx& ctx, const tk::Painter& painter, const Pa
 // dock memory, and so do Escape and a lost focus (a floating window then
 // goes back where it was). True when a drop overlay was drawn.
 bool advance_dock_drags(DockRenderCtx& ctx, tk::Ui& ui);
-// Whether the last frame of the dock drew a drop overlay.
-bool dock_overlay_shown(tk::Context& toolkit, std::uint64_t dock_id);
 
 }  // namespace vrell
