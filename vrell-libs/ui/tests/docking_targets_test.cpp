@@ -205,6 +205,21 @@ TEST(DockTargets, LiveZonesAndSizedSplits) {
   // Under the frame lock nothing may move.
   ctx.locked = true;
   EXPECT_TRUE(live_zone_markers(OverlayEnv{P::Library, &ctx, &graph_region, false}).empty());
+
+  // A dragged group: a region that shows one of its panels is its own
+  // (a tab that changes nothing); beside the graph it may go on every side.
+  ctx.locked = false;
+  DragSource group;
+  group.kind = 1;
+  group.panel = P::Library;
+  group.carried = {P::Library};
+  const auto own = source_drop_preview(ctx, group, region(P::Library, {100, 100, 400, 300}), {250, 200});
+  ASSERT_TRUE(own);
+  EXPECT_TRUE(own->no_op);
+  EXPECT_EQ(own->location.kind, Placement::Kind::Tab);
+  std::vector<Zone> group_zones;
+  for (const LiveZone& z : live_zone_markers_for_source(ctx, group, graph_region)) group_zones.push_back(z.zone);
+  EXPECT_EQ(group_zones, (std::vector<Zone>{Zone::Left, Zone::Right, Zone::Top, Zone::Bottom}));
 }
 
 TEST(DockFilter, KeepsPassingPanels) {
