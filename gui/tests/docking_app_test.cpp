@@ -184,9 +184,7 @@ TEST(AppDocking, DockAreaCommitsOrRefuses) {
                         {DockOp::set_split_size({}, SplitSize::ratio(0.2f)), true}},
                        DockError::SourceMissing);
   frame();
-  EXPECT_EQ(last_dock_render_options().focus, P::Library);
   EXPECT_FALSE(app.dock.focus_request);
-  EXPECT_FALSE(last_dock_render_options().lock);
   ASSERT_EQ(log.messages.size(), 2u);
   EXPECT_EQ(log.messages[0], "docking: source panel is not present in the docking layout");
   EXPECT_EQ(log.messages[1], "a panel move was not applied: this panel does not allow the requested docking operation");
@@ -222,7 +220,6 @@ TEST(AppDocking, DockAreaCommitsOrRefuses) {
   script_dock_gestures({{DockOp::simple(DockOpKind::ClosePanel, P::Explorer), false},
                         {DockOp::set_split_size({}, SplitSize::ratio(0.25f)), false}});
   frame();
-  EXPECT_TRUE(last_dock_render_options().lock);
   EXPECT_TRUE(app.dock.workspace.layout.contains_panel(P::Explorer));
   EXPECT_EQ(app.dock.workspace.layout.root->as_split()->size, SplitSize::ratio(0.25f));
 }

@@ -98,7 +98,6 @@ struct Script {
   std::optional<DockError> error;
 };
 thread_local Script g_script;
-thread_local DockRenderOptions g_last_options;
 
 }  // namespace
 
@@ -108,7 +107,6 @@ void script_dock_gestures(std::vector<ScriptedGesture> gestures, std::optional<D
   g_script = Script{std::move(gestures), error};
 }
 
-const DockRenderOptions& last_dock_render_options() { return g_last_options; }
 
 bool panel_pinned(const PanelRules& r) { return !r.movable && !r.closable && !r.accepts_tabs; }
 
@@ -242,7 +240,6 @@ void clear_dock_memory(tk::Context& toolkit, std::uint64_t dock_id) {
 
 DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const Layout& layout,
                              const DockStyle& style, TabViewer& viewer) {
-  g_last_options = options;
   Script script = std::move(g_script);
   g_script = Script{};
   DockRenderResult out;

@@ -407,8 +407,6 @@ struct ScriptedGesture {
   bool from_drop = false;
 };
 void script_dock_gestures(std::vector<ScriptedGesture> gestures, std::optional<DockError> error = std::nullopt);
-// The options of the last frame drawn, for inspection.
-const DockRenderOptions& last_dock_render_options();
 
 // Pinned panels grant none of movable, closable and accepts_tabs.
 bool panel_pinned(const PanelRules& rules);
