@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <filesystem>
@@ -92,21 +93,20 @@ Json open_reply(const Session& session) {
 }  // namespace
 
 ArgStatus NewGraphSizeArg::take(const Json* value, std::uint64_t& out) {
-  out = 1024;
-  if (value == nullptr || value->is_null()) return {};
-  std::optional<std::uint64_t> size;
-  if (value->type() == JsonType::UInt) {
+  // Any number is a size: rounded to a whole one, halves away from zero,
+  // clamped to 16 .. 8192; a negative or non-finite number, or a value that
+  // is no number, is the default 1024.
+  std::uint64_t size = 1024;
+  if (value != nullptr && value->type() == JsonType::UInt) {
     size = value->uint_unchecked();
-  } else if (value->is_number()) {
+  } else if (value != nullptr && value->is_number()) {
     const double d = *value->as_f64();
-    if (d >= 16.0 && d <= 8192.0 && d == std::floor(d)) size = static_cast<std::uint64_t>(d);
+    if (std::isfinite(d) && d >= 0.0) {
+      const double r = std::round(d);
+      size = r >= 18446744073709551616.0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(r);
+    }
   }
-  if (!size || *size < 16 || *size > 8192 || !std::has_single_bit(*size)) {
-    std::string shown = json_text(*value);
-    if (shown.size() > 40) shown = shown.substr(0, 40) + "...";
-    return std::unexpected("size must be a power of two from 16 to 8192, not " + shown);
-  }
-  out = *size;
+  out = std::clamp<std::uint64_t>(size, 16, 8192);
   return {};
 }
 

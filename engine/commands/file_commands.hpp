@@ -25,10 +25,9 @@ namespace olv {
 class Session;
 
 // ---- arguments
-// The size of file.new's graph: 1024 when absent or null, else a power of
-// two from 16 to 8192 (512.0 is 512); anything else is refused with "size
-// must be a power of two from 16 to 8192, not {value}" (the value as JSON
-// text, cut after 40 bytes).
+// The size of file.new's graph in pixels: 1024 when absent, not a number,
+// negative or not finite; else the number rounded to a whole one and clamped
+// to 16 .. 8192. The graph takes the power of two at or below it.
 struct NewGraphSizeArg {
   static ArgStatus take(const Json* value, std::uint64_t& out);
   template <class W>
@@ -56,7 +55,7 @@ struct JsonRecord<FileNewArgs> {
       arg_field<TextArg>("folder", &FileNewArgs::folder, "?"),
       arg_field<TextArg>("kind", &FileNewArgs::kind, "? (material|function)"),
       arg_field<TextArg>("template", &FileNewArgs::templateId, "? (see graph.templates)"),
-      arg_field<NewGraphSizeArg>("size", &FileNewArgs::size, "? (px, power of two)"),
+      arg_field<NewGraphSizeArg>("size", &FileNewArgs::size, "? (px, 16 to 8192, rounded down to a power of two)"),
   };
 };
 

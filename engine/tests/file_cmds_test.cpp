@@ -367,8 +367,15 @@ TEST(FileNew, SizesKindsTemplatesAndNames) {
     Json size;
     std::int32_t exponent;
   };
-  const SizeCase sizes[] = {{Json(16), 4}, {Json(8192), 13}, {Json(512.0), 9}, {Json(), 10}};
+  // Any number is a size: rounded (halves away from zero), clamped to
+  // 16 .. 8192 and taken down to a power of two; what is no size is 1024.
+  const SizeCase sizes[] = {{Json(16), 4},        {Json(8192), 13},    {Json(512.0), 9},   {Json(), 10},
+                            {Json(20), 4},        {Json(1000), 9},     {Json(5000), 12},   {Json(100000), 13},
+                            {Json(0), 4},         {Json(1.5), 4},      {Json(1023.5), 10}, {Json(1023.4), 9},
+                            {Json(-3), 10},       {Json("big"), 10},   {Json(1e300), 13},  {Json(-1e300), 10},
+                            {Json(std::uint64_t{1} << 63), 13}};
   for (const SizeCase& c : sizes) {
+    SCOPED_TRACE(json_text(c.size));
     auto r = handle_file_new(s, args({{"size", c.size}, {"name", Json("sized")}}));
     ASSERT_TRUE(r) << error_text(r);
     EXPECT_EQ(s.package.document.graphs.back().size, (Int2{c.exponent, c.exponent}));
@@ -376,21 +383,7 @@ TEST(FileNew, SizesKindsTemplatesAndNames) {
   auto absent = handle_file_new(s, args({{"name", Json("sized")}}));
   ASSERT_TRUE(absent) << error_text(absent);
   EXPECT_EQ(s.package.document.graphs.back().size, (Int2{10, 10}));
-  // Only what the help promises: a power of two the graphs can have.
   const std::size_t graphs = s.package.document.graphs.size();
-  const std::pair<Json, std::string_view> refused[] = {
-      {Json(0), "0"},           {Json(3), "3"},       {Json(20), "20"},         {Json(std::uint64_t{1} << 31), "2147483648"},
-      {Json(16384), "16384"},   {Json(-4), "-4"},     {Json(1.5), "1.5"},       {Json("big"), "\"big\""},
-      {Json(1e300), "1e300"}};
-  for (const auto& [size, shown] : refused) {
-    SCOPED_TRACE(json_text(size));
-    auto r = handle_file_new(s, args({{"size", size}}));
-    ASSERT_FALSE(r);
-    EXPECT_NE(error_text(r).find("size must be a power of two from 16 to 8192, not " + std::string(shown)),
-              std::string::npos)
-        << error_text(r);
-  }
-  EXPECT_EQ(s.package.document.graphs.size(), graphs);
   EXPECT_EQ(error_text(handle_file_new(s, args({{"kind", Json("Material")}}))),
             "`file.new`: kind must be material or function");
   EXPECT_EQ(error_text(handle_file_new(s, args({{"template", Json("PBR")}}))), "unknown template `PBR` (empty, pbr, atomics)");
@@ -399,6 +392,7 @@ TEST(FileNew, SizesKindsTemplatesAndNames) {
   EXPECT_EQ(error_text(handle_file_new(s, args({{"folder", Json("Resources/x")}}))),
             "`explorer`: Resources is reserved for assets");
   EXPECT_EQ(error_text(handle_file_new(s, args({{"folder", Json("nope")}}))), "`explorer`: no folder `nope`");
+  EXPECT_EQ(s.package.document.graphs.size(), graphs);
 
   auto first = handle_file_new(s, args({}));
   auto second = handle_file_new(s, args({{"name", Json("  Material_outputs ")}}));
