@@ -128,14 +128,13 @@ std::expected<WrittenFile, std::string> save_to(HeadlessBackend& backend, std::s
 }
 
 // An export format as the command line takes it: file.export's names, and
-// "tiff" and "jpeg" for the same formats as "tif" and "jpg".
+// "jpeg" for the same format as "jpg".
 std::string export_format_text(std::string_view text) {
   std::string lower(text);
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   std::string_view bare = lower;
   while (bare.starts_with('.')) bare.remove_prefix(1);
-  if (bare == "tiff") return "tif";
   if (bare == "jpeg") return "jpg";
   return std::string(text);
 }

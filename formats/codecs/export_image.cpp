@@ -436,7 +436,7 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_export_image(const 
   else if (ext == "bmp") format = ExportFormat::Bmp;
   else if (ext == "hdr") format = ExportFormat::Hdr;
   else if (ext == "exr") format = ExportFormat::Exr;
-  else if (ext == "tif" || ext == "tiff") format = ExportFormat::Tiff;
+  else if (ext == "tif") format = ExportFormat::Tiff;
   else return std::unexpected("unsupported export format `" + ext + "`");
 
   // The transfer applies to colour images only.

@@ -25,7 +25,7 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_export_image(const 
                                                                           bool sixteen_bit, bool to_srgb);
 
 // The sample type an export asks for. PNG stores a float request as 16-bit;
-// tif/tiff (deflate-compressed, grey or RGBA) stores all three: 8-bit and
+// tif (deflate-compressed, grey or RGBA) stores all three: 8-bit and
 // 16-bit integers, or 32-bit IEEE floats as they are.
 enum class ExportSampleBits : std::uint8_t { Eight, Sixteen, Float };
 std::expected<std::vector<std::uint8_t>, std::string> encode_export_image(const Image& image,

@@ -102,14 +102,16 @@ TEST(ExportImage, ExtensionChoosesTheFormat) {
   ASSERT_GE(png.size(), 8u);
   EXPECT_EQ(std::memcmp(png.data(), "\x89PNG", 4), 0);
   EXPECT_EQ(encoded(img, ".jpeg")[0], 0xff);
-  for (const char* tiff : {"tif", "TIFF"}) EXPECT_EQ(std::memcmp(encoded(img, tiff).data(), "II*\0", 4), 0) << tiff;
-  for (const char* bad : {"psd", "", ".", "gif"}) {
+  for (const char* tif : {"tif", ".TIF"}) EXPECT_EQ(std::memcmp(encoded(img, tif).data(), "II*\0", 4), 0) << tif;
+  for (const char* bad : {"psd", "", ".", "gif", "tiff"}) {
     auto r = encode_export_image(img, bad, false, false);
     ASSERT_FALSE(r);
     std::string_view e(bad);
     while (!e.empty() && e.front() == '.') e.remove_prefix(1);
     EXPECT_EQ(r.error(), "unsupported export format `" + std::string(e) + "`");
   }
+  // The trimmed extension is shown lower-cased.
+  EXPECT_EQ(encode_export_image(img, ".TIFF", false, false).error(), "unsupported export format `tiff`");
 }
 
 TEST(ExportImage, IntegerSamplesRoundAfterClampingWithOptionalTransfer) {
