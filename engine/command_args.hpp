@@ -22,6 +22,7 @@
 #include "engine/canvas_records.hpp"
 #include "engine/canvas_target.hpp"
 #include "engine/command_error.hpp"
+#include "engine/command_failures.hpp"
 #include "engine/json_args.hpp"
 
 namespace olv {
@@ -571,7 +572,7 @@ std::string_view command_help(std::string_view summary) {
 template <CommandArgsType T>
 std::expected<T, CommandError> read_arguments(std::string_view command, const Json& args) {
   auto r = read_arguments<T>(args);
-  if (!r) return std::unexpected(command_error_owned(command, std::move(r.error())));
+  if (!r) return std::unexpected(decoding_error(command, JsonReadError{std::move(r.error())}));
   return std::move(*r);
 }
 

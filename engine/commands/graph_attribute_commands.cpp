@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/text.hpp"
+#include "engine/command_failures.hpp"
 #include "engine/commands/explorer_names.hpp"
 #include "engine/document_walks.hpp"
 #include "engine/edit_transaction.hpp"
@@ -19,18 +20,19 @@ namespace {
 
 // Each attribute text of the arguments and the attribute it sets.
 struct AttributeKey {
+  std::string_view key;
   Checked<std::optional<std::string>> GraphAttributesArgs::*given;
   std::string GraphAttributes::*field;
 };
 constexpr std::array<AttributeKey, 8> kAttributeKeys{{
-    {&GraphAttributesArgs::label, &GraphAttributes::label},
-    {&GraphAttributesArgs::category, &GraphAttributes::category},
-    {&GraphAttributesArgs::description, &GraphAttributes::description},
-    {&GraphAttributesArgs::author, &GraphAttributes::author},
-    {&GraphAttributesArgs::authorUrl, &GraphAttributes::authorUrl},
-    {&GraphAttributesArgs::tags, &GraphAttributes::tags},
-    {&GraphAttributesArgs::group, &GraphAttributes::group},
-    {&GraphAttributesArgs::userData, &GraphAttributes::userData},
+    {"label", &GraphAttributesArgs::label, &GraphAttributes::label},
+    {"category", &GraphAttributesArgs::category, &GraphAttributes::category},
+    {"description", &GraphAttributesArgs::description, &GraphAttributes::description},
+    {"author", &GraphAttributesArgs::author, &GraphAttributes::author},
+    {"authorUrl", &GraphAttributesArgs::authorUrl, &GraphAttributes::authorUrl},
+    {"tags", &GraphAttributesArgs::tags, &GraphAttributes::tags},
+    {"group", &GraphAttributesArgs::group, &GraphAttributes::group},
+    {"userData", &GraphAttributesArgs::userData, &GraphAttributes::userData},
 }};
 
 using command_helpers::fail;
@@ -52,7 +54,7 @@ std::expected<void, EngineError> apply_graph_attributes(std::size_t index, const
   Graph& graph = graphs[index];
   for (const AttributeKey& key : kAttributeKeys) {
     const Checked<std::optional<std::string>>& text = read.*key.given;
-    if (text.refusal) return std::unexpected(EngineError(command_error("graph.attributes", *text.refusal)));
+    if (text.refusal) return std::unexpected(EngineError(attribute_not_text_error(key.key)));
     if (text.value) graph.attributes.*key.field = *text.value;
   }
   return {};

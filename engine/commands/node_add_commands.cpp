@@ -7,6 +7,7 @@
 
 #include "core/numeric.hpp"
 #include "engine/canvas.hpp"
+#include "engine/command_failures.hpp"
 #include "engine/commands/connection_commands.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/graph_validation.hpp"
@@ -60,9 +61,9 @@ std::expected<std::vector<std::pair<std::string, Value>>, EngineError> read_para
       if (!value) return fail_add("default must be a scalar or vector value");
     } else {
       const ParameterDefinition* p = def.parameter(key);
-      if (p == nullptr) return fail_add("`" + std::string(def.id) + "` has no parameter `" + key + "`");
+      if (p == nullptr) return std::unexpected(EngineError(no_parameter_error(kAdd, def.id, key)));
       value = Value::from_json_arg(p->default_value, arg);
-      if (!value) return fail_add("`" + key + "` takes a " + std::string(p->default_value.kind_name()));
+      if (!value) return std::unexpected(EngineError(parameter_kind_error(kAdd, key, p->default_value.kind())));
     }
     if (auto problem = validate_value_graphs(*value)) return fail_add(std::move(*problem));
     out.emplace_back(key, std::move(*value));

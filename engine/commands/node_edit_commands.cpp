@@ -12,6 +12,7 @@
 #include "core/text.hpp"
 #include "engine/canvas.hpp"
 #include "engine/command_catalogue.hpp"
+#include "engine/command_failures.hpp"
 #include "engine/commands/node_arguments.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/graph_validation.hpp"
@@ -40,10 +41,6 @@ std::expected<const Node*, EngineError> active_node(const Session& session, Node
   const Node* n = p.document.graphs[p.active_graph].find_node(id);
   if (n == nullptr) return std::unexpected(EngineError(GraphError::no_node(id)));
   return n;
-}
-
-std::string takes_a(std::string_view param, const Value& expected) {
-  return "`" + std::string(param) + "` takes a " + std::string(expected.kind_name());
 }
 
 bool is_scalar_or_vector(const Value& v) {
@@ -81,17 +78,17 @@ std::expected<Value, EngineError> parameter_value(const Session& session, const 
     if (!graph) return fail(cmd, "the instanced graph is missing");
     const auto& exposed = graph->graph->exposed;
     const auto input = std::find_if(exposed.begin(), exposed.end(), [&](const ExposedParameter& e) { return e.id == param; });
-    if (input == exposed.end()) return fail(cmd, "the graph has no input `" + std::string(param) + "`");
+    if (input == exposed.end()) return std::unexpected(EngineError(no_graph_input_error(param)));
     auto v = Value::from_json_arg(input->default_value, value);
-    if (!v) return fail(cmd, takes_a(param, input->default_value));
+    if (!v) return std::unexpected(EngineError(parameter_kind_error(cmd, param, input->default_value.kind())));
     return std::move(*v);
   }
   const NodeDefinition* def = node_definition(node.def);
-  if (def == nullptr) return fail(cmd, "unknown node `" + node.def + "`");
+  if (def == nullptr) return std::unexpected(EngineError(unknown_node_error(node.def)));
   const ParameterDefinition* p = def->parameter(param);
-  if (p == nullptr) return fail(cmd, "`" + node.def + "` has no parameter `" + std::string(param) + "`");
+  if (p == nullptr) return std::unexpected(EngineError(no_parameter_error(cmd, node.def, param)));
   auto v = Value::from_json_arg(p->default_value, value);
-  if (!v) return fail(cmd, takes_a(param, p->default_value));
+  if (!v) return std::unexpected(EngineError(parameter_kind_error(cmd, param, p->default_value.kind())));
   if (std::uint32_t* e = v->as_enum(); e != nullptr && !p->options.empty())
     *e = std::min<std::uint32_t>(*e, static_cast<std::uint32_t>(p->options.size() - 1));
   return std::move(*v);
@@ -148,7 +145,7 @@ Result base_current_form(Session& session, NodeId id, const Node& node, std::str
   }
   if (const Json* inheritance = args.inheritance; inheritance != nullptr) {
     auto m = read_json_value<Inheritance>(*inheritance);
-    if (!m) return fail(cmd, std::move(m.error()));
+    if (!m) return std::unexpected(EngineError(invalid_inheritance_error(m.error())));
     if (key->key == BaseParameter::OutputSize) {
       base.sizeMode = size_mode_named_as(*m);
     } else {

@@ -7,6 +7,7 @@
 #include "engine/canvas_edits.hpp"
 #include "engine/canvas_records.hpp"
 #include "engine/command_catalogue.hpp"
+#include "engine/command_failures.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/graph_validation.hpp"
 #include "engine/session.hpp"
@@ -28,12 +29,6 @@ using Reply = std::expected<Json, EngineError>;
 using command_helpers::fail;
 
 using command_helpers::object;
-
-// The message of a failure without the id it is reported under.
-std::string message_of(const EngineError& e) {
-  if (const CommandError* c = e.command_error()) return c->message;
-  return e.text();
-}
 
 }  // namespace
 
@@ -93,7 +88,7 @@ std::expected<Json, std::string> resolve_node_edit_target(const Session& s) {
 
   if (node->def == "pixel_processor" || node->def == "value_processor") {
     auto function = s.function_target_graph({FunctionGraphTarget::Parameter{id, "function"}});
-    if (!function) return std::unexpected(message_of(function.error()));
+    if (!function) return std::unexpected(engine_error_text(std::move(function.error())));
     return object({{"kind", Json("function")}, {"node", node_id}, {"parameter", Json("function")}});
   }
   if (node->def == "fx_map")

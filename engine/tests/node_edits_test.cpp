@@ -219,7 +219,8 @@ TEST(NodeEdits, BaseParameterOneAtATime) {
       {R"({"param": "tiling", "value": 4})", "`graph.node.base`: Tiling mode is outside its supported range"},
       {R"({"param": "outputsize", "value": "big"})", "`graph.node.base`: incorrect base parameter type"},
       {R"({"param": "tiling", "inheritance": "parent"})",
-       "`graph.node.base`: unknown variant `parent`, expected one of `absolute`, `relativeToInput`, `relativeToParent`"},
+       "`graph.node.base`: invalid inheritance: unknown variant `parent`, expected one of `absolute`, "
+       "`relativeToInput`, `relativeToParent`"},
       {R"({"id": 8, "param": "tiling"})", "`graph.node.base`: no node 8"},
   };
   for (const auto& [text, want] : refused) EXPECT_EQ(run(s, handle_node_base, text), want) << text;

@@ -180,6 +180,10 @@ TEST(NodeEditTarget, ResolvesTheSelectedNodesGraph) {
             "`graph.node.edit` is not available: the selected node has no editable graph");
   s.package.selection = {2};
   EXPECT_EQ(run_text(s, "graph.node.edit", "{}"), R"({"kind":"function","node":2,"parameter":"function"})");
+  // A processor whose function is gone: the reason is the lookup's whole text.
+  graph(s).find_node(2)->params.insert_or_assign("function", Value::of_float(1.0f));
+  EXPECT_EQ(run_text(s, "graph.node.edit", "{}"),
+            "`graph.node.edit` is not available: `graph.function.edit`: missing function");
 
   // A selected frame wins over selected nodes; so does an empty selection.
   s.package.selected_annotation = AnnotationRef{AnnotationRef::Kind::Frame, 1};
