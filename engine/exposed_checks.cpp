@@ -6,6 +6,7 @@
 #include "engine/session.hpp"
 #include "nodes/catalogue.hpp"
 #include "nodes/interface.hpp"
+#include "nodes/parameters.hpp"
 
 namespace olv {
 
@@ -50,7 +51,7 @@ const ExposedParameter* instanced_graph_input(const Session& session, NodeId nod
   return instanced_input(session, node, parameter.key_text());
 }
 
-std::optional<Value> retype_value(const Value& value, const ParameterDefinition& definition) {
+std::optional<Value> retype_value(const Value& value, const ParameterInfo& definition) {
   return Value::from_json_arg(definition.default_value, value.to_json_value());
 }
 

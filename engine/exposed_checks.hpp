@@ -17,7 +17,7 @@
 namespace olv {
 
 class Session;
-struct ParameterDefinition;
+struct ParameterInfo;
 
 // True when `kind` has no type code (value_kind_type, nodes/interface.hpp)
 // or another one than `code`, so a colour fits a float4 parameter and an enum
@@ -41,6 +41,6 @@ const ExposedParameter* instanced_graph_input(const Session& session, NodeId nod
 
 // `value` in the kind `definition` expects: written as JSON and read back as
 // a command argument of that kind. None when it does not convert.
-std::optional<Value> retype_value(const Value& value, const ParameterDefinition& definition);
+std::optional<Value> retype_value(const Value& value, const ParameterInfo& definition);
 
 }  // namespace olv

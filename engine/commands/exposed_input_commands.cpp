@@ -10,6 +10,7 @@
 #include "core/text.hpp"
 #include "core/value_json.hpp"
 #include "engine/edit_transaction.hpp"
+#include "engine/exposed_checks.hpp"
 #include "engine/session.hpp"
 #include "nodes/interface.hpp"
 #include "engine/commands/command_helpers.hpp"
@@ -94,11 +95,9 @@ bool plain_getter_of(const FunctionGraph& f, std::string_view id) {
 ArgStatus EditorNameArg::take(const Json* value, std::optional<ParameterEditor>& out) {
   out.reset();
   if (value == nullptr || value->is_null()) return {};
-  const JsonString* name = value->if_string();
-  const auto* at = name != nullptr ? std::find(parameter_editor_names.begin(), parameter_editor_names.end(), *name)
-                                   : parameter_editor_names.end();
-  if (at == parameter_editor_names.end()) return std::unexpected(std::string("unknown parameter editor"));
-  out = static_cast<ParameterEditor>(at - parameter_editor_names.begin());
+  auto editor = parse_editor(*value);
+  if (!editor) return std::unexpected(std::move(editor.error().message));
+  out = *editor;
   return {};
 }
 
@@ -181,24 +180,16 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
   }
   const std::optional<TypeCode> type = value_kind_type(value.kind());
   if (!type) return fail(kExposedAdd, "input must have a scalar or vector type");
-  if (definition && value_kind_type(definition->default_value.kind()) != type)
+  if (definition && type_code_mismatch(type->code(), definition->default_value.kind()))
     return fail(kExposedAdd, "input type does not match the parameter");
   if (std::optional<Float4> f = value.to_float4())
     for (float c : *f)
       if (!std::isfinite(c)) return fail(kExposedAdd, "default must be finite");
   if (definition)
-    if (std::optional<Value> own = Value::from_json_arg(definition->default_value, value.to_json_value()))
-      value = std::move(*own);
+    if (std::optional<Value> own = retype_value(value, *definition)) value = std::move(*own);
 
   // 5. The input of the same id of an instanced graph.
-  const ExposedParameter* source = nullptr;
-  if (bound) {
-    auto graph = active_graph(std::as_const(s));
-    const Node* node = graph ? (*graph)->find_node(bound->node) : nullptr;
-    if (node != nullptr && node->def == "graph_instance")
-      if (std::optional<GraphRef> instanced = s.package.document.resolve_instance(*node))
-        source = find_input(*instanced->graph, bound->name);
-  }
+  const ExposedParameter* source = bound ? instanced_graph_input(s, bound->node, bound->name) : nullptr;
 
   // 6. The editor.
   auto given_editor = checked_value(args.editor);
@@ -208,8 +199,7 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
     editor = source->editor;
   }
   if (editor) {
-    const auto allowed = allowed_parameter_editors(value.kind());
-    if (std::find(allowed.begin(), allowed.end(), *editor) == allowed.end())
+    if (editor_unsupported(value.kind(), *editor))
       return fail(kExposedAdd, "editor does not support this parameter type");
     if (*editor == E::Color)
       if (const Float4* f = value.as_float4()) value = Value::of_color(*f);

@@ -9,6 +9,7 @@
 #include "engine/port_types.hpp"
 #include "engine/session.hpp"
 #include "nodes/catalogue.hpp"
+#include "nodes/parameters.hpp"
 
 namespace olv {
 namespace exposed_inputs_test {
@@ -134,7 +135,7 @@ TEST(ExposedInputChecks, InstancedGraphInputsAndRetypedValues) {
   s.package.active_graph = 5;
   EXPECT_EQ(instanced_graph_input(s, inst, "amount"), nullptr);
 
-  ParameterDefinition float_def;
+  ParameterInfo float_def;
   float_def.default_value = Value::of_float(0.0f);
   EXPECT_EQ(retype_value(Value::of_int(3), float_def), Value::of_float(3.0f));
   EXPECT_EQ(retype_value(Value::of_float(0.25f), float_def), Value::of_float(0.25f));
