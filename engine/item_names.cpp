@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/text.hpp"
+#include "engine/graph_edit_steps.hpp"
 #include "engine/session.hpp"
 
 namespace olv {
@@ -97,17 +98,7 @@ std::string join_folder_path(std::string_view folder, std::string_view name) {
 
 std::string make_unique_name(const PackageDocument& document, std::string_view folder, std::string_view wanted) {
   const auto folders = document.folder_paths();
-  // The names of the folder's graphs and resources, looked up once each
-  // candidate instead of walking the document again.
-  std::set<std::string_view> taken;
-  for (const Graph& g : document.graphs)
-    if (g.folder == folder) taken.insert(g.name);
-  for (const Resource& r : document.resources)
-    if (r.folder == folder) taken.insert(r.name);
-  auto is_free = [&](std::string_view candidate) {
-    if (folder.empty() && ascii_iequal(candidate, resources_root_name())) return false;
-    return !taken.contains(candidate) && !folders.contains(join_folder_path(folder, candidate));
-  };
+  auto is_free = [&](std::string_view candidate) { return name_is_free(document, folders, folder, candidate); };
   if (is_free(wanted)) return std::string(wanted);
 
   std::optional<std::uint64_t> suffix;

@@ -35,8 +35,6 @@ std::string_view last_segment(std::string_view path) noexcept {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-TakenNames::TakenNames(const PackageDocument& document) : TakenNames(document, document.folder_paths()) {}
-
 TakenNames::TakenNames(const PackageDocument& document, FolderSet folders) : folders_(std::move(folders)) {
   for (const Graph& g : document.graphs) items_.emplace(g.folder, g.name);
   for (const Resource& r : document.resources) items_.emplace(r.folder, r.name);

@@ -38,8 +38,7 @@ std::string_view last_segment(std::string_view path) noexcept;
 // names costs no rescans.
 class TakenNames {
  public:
-  explicit TakenNames(const PackageDocument& document);
-  // With the document's folder set already at hand.
+  // `folders`: the document's folder set (PackageDocument::folder_paths).
   TakenNames(const PackageDocument& document, FolderSet folders);
   // Free: not the root "Resources", not an existing folder path, not the
   // name of a graph or resource of exactly that folder.

@@ -10,6 +10,7 @@
 #include "engine/commands/graph_attribute_commands.hpp"
 #include "engine/document_walks.hpp"
 #include "engine/edit_transaction.hpp"
+#include "engine/graph_edit_steps.hpp"
 #include "engine/graph_references.hpp"
 #include "engine/listing_filters.hpp"
 #include "engine/session.hpp"
@@ -41,14 +42,6 @@ Json folder_reply(std::string_view key, Json value) {
   return Json(std::move(o));
 }
 
-// `path` with its `from` prefix replaced by `to` (the path is `from` or lies
-// inside it).
-std::string moved_path(std::string_view path, std::string_view from, std::string_view to) {
-  std::string out(to);
-  out.append(path.substr(from.size()));
-  return out;
-}
-
 }  // namespace
 
 std::expected<Json, CommandError> move_folder_in_document(PackageDocument& document, std::string_view from,
@@ -69,7 +62,7 @@ std::expected<Json, CommandError> move_folder_in_document(PackageDocument& docum
   std::vector<std::string> new_folders;
   new_folders.reserve(folders.size());
   for (const std::string& f : folders) {
-    std::string path = is_same_or_inside_folder(from, f) ? moved_path(f, from, to) : f;
+    std::string path = is_same_or_inside_folder(from, f) ? replace_path_prefix(f, from, to) : f;
     if (auto r = validate_folder_path(path); !r) return std::unexpected(std::move(r.error()));
     new_folders.push_back(std::move(path));
   }
@@ -82,18 +75,18 @@ std::expected<Json, CommandError> move_folder_in_document(PackageDocument& docum
   for (std::size_t i = 0; i < document.graphs.size(); ++i)
     if (is_same_or_inside_folder(from, std::as_const(document).graphs[i].folder)) {
       Graph& g = document.graphs[i];
-      g.folder = moved_path(g.folder, from, to);
+      g.folder = replace_path_prefix(g.folder, from, to);
     }
   document.folders = std::move(new_folders);
 
   std::map<std::string, std::string, std::less<>> descriptions;
   for (auto& [key, text] : document.folder_descriptions)
-    descriptions.insert_or_assign(is_same_or_inside_folder(from, key) ? moved_path(key, from, to) : key,
+    descriptions.insert_or_assign(is_same_or_inside_folder(from, key) ? replace_path_prefix(key, from, to) : key,
                                   std::move(text));
   document.folder_descriptions = std::move(descriptions);
 
   for (Resource& r : document.resources)
-    if (is_same_or_inside_folder(from, r.folder)) r.folder = moved_path(r.folder, from, to);
+    if (is_same_or_inside_folder(from, r.folder)) r.folder = replace_path_prefix(r.folder, from, to);
 
   rewrite_graph_references(document.graphs, renames);
   return folder_reply("folder", Json(target));
@@ -261,19 +254,7 @@ std::expected<Json, EngineError> handle_folder_attributes(Session& session, cons
 
   return EditTransaction::run_on_document(session, document_id, "Folder attributes",
                                           [&](PackageState& p) -> std::expected<Json, EngineError> {
-    std::string final_path = folder;
-    if (new_path && *new_path != folder) {
-      auto moved = move_folder_in_document(p.document, folder, *new_path);
-      if (!moved) return std::unexpected(EngineError(std::move(moved.error())));
-      final_path = *new_path;
-    }
-    if (description) {
-      if (description->empty()) p.document.folder_descriptions.erase(final_path);
-      else p.document.folder_descriptions.insert_or_assign(final_path, *description);
-    }
-    JsonObject o;
-    o.insert_or_assign("folder", Json(std::move(final_path)));
-    return Json(std::move(o));
+    return apply_folder_attributes(p.document, folder, new_path, description);
   });
 }
 

@@ -12,6 +12,7 @@
 #include "engine/canvas.hpp"
 #include "engine/commands/node_arguments.hpp"
 #include "engine/edit_transaction.hpp"
+#include "engine/graph_edit_steps.hpp"
 #include "engine/item_names.hpp"
 #include "engine/commands/command_helpers.hpp"
 
@@ -176,9 +177,8 @@ Result handle_graph_size(Session& session, const Json& json) {
   if (!log2) return std::unexpected(std::move(log2.error()));
   const auto [document, index] = *target;
   return EditTransaction::run_on_document(session, document, "Graph size", [&](PackageState& p) -> Result {
-    if (index >= p.document.graphs.size()) return std::unexpected(no_graph(index));
-    p.document.graphs[index].size = {static_cast<std::int32_t>((*log2)[0]), static_cast<std::int32_t>((*log2)[1])};
-    return object({{"width", Json(std::uint64_t{1} << (*log2)[0])}, {"height", Json(std::uint64_t{1} << (*log2)[1])}});
+    return apply_graph_size(p.document.graphs, index, static_cast<std::int32_t>((*log2)[0]),
+                            static_cast<std::int32_t>((*log2)[1]));
   });
 }
 
