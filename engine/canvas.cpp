@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/canvas_records.hpp"
+#include "engine/listing_filters.hpp"
 #include "nodes/catalogue.hpp"
 #include "engine/commands/command_helpers.hpp"
 
@@ -247,10 +248,7 @@ float place_canvas_coordinate(float c, bool snap) {
 FrameContents graph_frame_contents(const Graph& graph, const Frame& frame) {
   FrameContents out;
   const Float4& r = frame.rect;
-  if (graph.function) {
-    for (const FunctionNode& n : graph.function->nodes)
-      if (inside(n.pos[0], n.pos[1], r)) out.function_node_ids.push_back(n.id);
-  }
+  if (graph.function) out.function_node_ids = nodes_in_rect(*graph.function, r[0], r[1], r[2], r[3]);
   for (const Node& n : graph.nodes)
     if (inside(n.pos[0], n.pos[1], r)) out.node_ids.push_back(n.id);
   annotation_contents(CanvasAnnotations{graph.frames, graph.comments, graph.pins}, frame, out);

@@ -39,23 +39,7 @@ const std::array<std::string_view, base_parameter_count> JsonEnumNames<BaseParam
 
 std::optional<std::uint64_t> read_u64_arg(const Json& args, std::string_view key) noexcept {
   const Json* value = args.get(key);
-  if (value == nullptr) return std::nullopt;
-  switch (value->type()) {
-    case JsonType::UInt:
-      return value->as_u64();
-    case JsonType::Int: {
-      const std::int64_t i = *value->as_i64();
-      if (i < 0) return std::nullopt;
-      return static_cast<std::uint64_t>(i);
-    }
-    case JsonType::Float: {
-      const double d = *value->as_f64();
-      if (!std::isfinite(d) || d < 0.0) return std::nullopt;
-      return saturating_round<std::uint64_t>(d);
-    }
-    default:
-      return std::nullopt;
-  }
+  return value != nullptr ? read_whole_count(*value) : std::nullopt;
 }
 
 std::string json_value_invalid_type(const Json& found, std::string_view expected) {

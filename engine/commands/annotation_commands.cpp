@@ -121,11 +121,6 @@ T annotation_args(const Json& json) {
   return read ? std::move(*read) : T{};
 }
 
-std::expected<std::uint64_t, CommandError> required_id(std::optional<std::uint64_t> id, std::string_view command) {
-  if (id) return *id;
-  return std::unexpected(command_error(command, "`id` is required"));
-}
-
 }  // namespace
 
 std::expected<CanvasTarget, EngineError> annotation_canvas_from_args(const Session& session, const Json& args) {
@@ -153,7 +148,8 @@ std::optional<std::uint64_t> read_unsigned_id(const Json* value) noexcept {
 }
 
 std::expected<std::uint64_t, CommandError> read_annotation_id(const Json& args, std::string_view command) {
-  return required_id(annotation_args<AnnotationIdArgs>(args).id, command);
+  if (const std::optional<std::uint64_t> id = annotation_args<AnnotationIdArgs>(args).id) return *id;
+  return std::unexpected(command_error(command, "`id` is required"));
 }
 
 std::optional<Float2> read_point_arg(const Json* value) noexcept {
@@ -250,7 +246,7 @@ std::expected<Json, EngineError> handle_graph_pin_edit(Session& session, const J
   const auto args = annotation_args<PinEditArgs>(json);
   auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
-  auto id = required_id(args.id, kCommand);
+  auto id = read_annotation_id(json, kCommand);
   if (!id) return std::unexpected(EngineError(std::move(id.error())));
   auto annotations = session.canvas_annotations(*canvas);
   if (!annotations) return std::unexpected(std::move(annotations.error()));
@@ -265,10 +261,9 @@ std::expected<Json, EngineError> handle_graph_pin_edit(Session& session, const J
 
 std::expected<Json, EngineError> handle_graph_pin_delete(Session& session, const Json& json) {
   constexpr std::string_view kCommand = "graph.pin.delete";
-  const auto args = annotation_args<AnnotationIdArgs>(json);
   auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
-  auto id = required_id(args.id, kCommand);
+  auto id = read_annotation_id(json, kCommand);
   if (!id) return std::unexpected(EngineError(std::move(id.error())));
   auto annotations = session.canvas_annotations(*canvas);
   if (!annotations) return std::unexpected(std::move(annotations.error()));
@@ -325,7 +320,7 @@ std::expected<Json, EngineError> handle_graph_frame_edit(Session& session, const
   const auto args = annotation_args<FrameEditArgs>(json);
   auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
-  auto id = required_id(args.id, kCommand);
+  auto id = read_annotation_id(json, kCommand);
   if (!id) return std::unexpected(EngineError(std::move(id.error())));
   return EditTransaction::run(session, "Edit frame", annotation_merge_key("frame", *canvas, *id),
                               [&](PackageState&) -> EditResult {
@@ -381,7 +376,7 @@ std::expected<Json, EngineError> handle_graph_frame_move(Session& session, const
   const auto args = annotation_args<FrameMoveArgs>(json);
   auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
-  auto id = required_id(args.id, kCommand);
+  auto id = read_annotation_id(json, kCommand);
   if (!id) return std::unexpected(EngineError(std::move(id.error())));
   if (!args.by) return std::unexpected(failure(kCommand, "`by` is required"));
   const Float2 offset = frame_move_offset(*args.by, args.snapToGrid);
@@ -398,10 +393,9 @@ std::expected<Json, EngineError> handle_graph_frame_move(Session& session, const
 
 std::expected<Json, EngineError> handle_graph_frame_delete(Session& session, const Json& json) {
   constexpr std::string_view kCommand = "graph.frame.delete";
-  const auto args = annotation_args<AnnotationIdArgs>(json);
   auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
-  auto id = required_id(args.id, kCommand);
+  auto id = read_annotation_id(json, kCommand);
   if (!id) return std::unexpected(EngineError(std::move(id.error())));
   return EditTransaction::run(session, "Delete frame", std::nullopt, [&](PackageState&) -> EditResult {
     auto annotations = session.canvas_annotations(*canvas);
@@ -437,7 +431,7 @@ std::expected<Json, EngineError> handle_graph_comment_edit(Session& session, con
   const auto args = annotation_args<CommentEditArgs>(json);
   auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
-  auto id = required_id(args.id, kCommand);
+  auto id = read_annotation_id(json, kCommand);
   if (!id) return std::unexpected(EngineError(std::move(id.error())));
   return EditTransaction::run(
       session, "Edit comment", annotation_merge_key("comment", *canvas, *id), [&](PackageState&) -> EditResult {
@@ -454,10 +448,9 @@ std::expected<Json, EngineError> handle_graph_comment_edit(Session& session, con
 }
 
 std::expected<Json, EngineError> handle_graph_comment_delete(Session& session, const Json& json) {
-  const auto args = annotation_args<AnnotationIdArgs>(json);
   auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
-  auto id = required_id(args.id, "graph.comment.delete");
+  auto id = read_annotation_id(json, "graph.comment.delete");
   if (!id) return std::unexpected(EngineError(std::move(id.error())));
   return EditTransaction::run(session, "Delete comment", std::nullopt, [&](PackageState&) -> EditResult {
     auto annotations = session.canvas_annotations(*canvas);
@@ -479,7 +472,7 @@ std::expected<Json, EngineError> handle_graph_annotation_select(Session& session
   if (!annotations) return std::unexpected(std::move(annotations.error()));
   std::optional<AnnotationRef> selection;
   if (const std::optional<std::string>& kind = args.kind) {
-    const std::optional<std::uint64_t>& id = args.id;
+    const std::optional<std::uint64_t> id = read_u64_arg(json, "id");
     if (!id) return std::unexpected(failure(kCommand, "`id` is required"));
     auto has = [&](const auto& items) {
       return std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.id == *id; });

@@ -28,11 +28,6 @@ NodePorts ports_of(const PackageDocument& document, const Graph* graph, const No
   return node_ports(document, *graph, *node);
 }
 
-NodePorts ports_of(const Session& session, NodeId id) {
-  const Graph* g = active_graph_or_null(session.package);
-  return ports_of(session.package.document, g, g != nullptr ? g->find_node(id) : nullptr);
-}
-
 std::vector<std::string> ids_of(std::vector<NodePort> ports) {
   std::vector<std::string> ids;
   ids.reserve(ports.size());
@@ -121,14 +116,6 @@ class ConnectionCheck {
 
 }  // namespace
 
-std::vector<std::string> node_input_ids(const Session& session, NodeId node) {
-  return ids_of(ports_of(session, node).inputs);
-}
-
-std::vector<std::string> node_output_ids(const Session& session, NodeId node) {
-  return ids_of(ports_of(session, node).outputs);
-}
-
 std::expected<void, EngineError> check_connection(const Session& session, NodeId from, std::string_view fromPort,
                                                   NodeId to, std::string_view toPort) {
   return ConnectionCheck(session, from, fromPort, to)(toPort);
@@ -137,7 +124,7 @@ std::expected<void, EngineError> check_connection(const Session& session, NodeId
 std::expected<std::string, EngineError> first_compatible_input(const Session& session, NodeId from,
                                                                std::string_view fromPort, NodeId to) {
   if (auto ends = check_wire_nodes(session, from, to); !ends) return std::unexpected(std::move(ends.error()));
-  const std::vector<std::string> outputs = node_output_ids(session, from);
+  const std::vector<std::string> outputs = session.node_output_ports(from);
   if (!has_id(outputs, fromPort))
     return fail(kConnect, "no output `" + std::string(fromPort) + "` on node " + std::to_string(from) +
                               " (its outputs: " + joined(outputs) + ")");
@@ -152,9 +139,9 @@ std::expected<std::string, EngineError> first_compatible_input(const Session& se
 std::expected<Json, EngineError> handle_graph_connect(Session& session, const Json& json) {
   auto args = read_arguments<GraphConnectArgs>(kConnect, json);
   if (!args) return std::unexpected(std::move(args.error()));
-  const std::optional<NodeId> from = args->from;
+  const std::optional<NodeId> from = read_u64_arg(json, "from");
   if (!from) return fail(kConnect, "`from` is required");
-  const std::optional<NodeId> to = args->to;
+  const std::optional<NodeId> to = read_u64_arg(json, "to");
   if (!to) return fail(kConnect, "`to` is required");
   if (auto ends = check_wire_nodes(session, *from, *to); !ends) return std::unexpected(std::move(ends.error()));
 
@@ -162,7 +149,7 @@ std::expected<Json, EngineError> handle_graph_connect(Session& session, const Js
   if (args->fromPort) {
     fromPort = std::move(*args->fromPort);
   } else {
-    std::vector<std::string> outputs = node_output_ids(session, *from);
+    std::vector<std::string> outputs = session.node_output_ports(*from);
     if (outputs.empty()) return fail(kConnect, "the source has no outputs");
     fromPort = std::move(outputs.front());
   }
@@ -183,7 +170,7 @@ std::expected<Json, EngineError> handle_graph_connect(Session& session, const Js
   };
   std::optional<Detach> detach;
   if (const std::optional<WireEndArgs>& d = args->detach) {
-    const std::optional<NodeId> node = d->to;
+    const std::optional<NodeId> node = read_u64_arg(*json.get("detach"), "to");
     if (!node) return fail(kConnect, "detach needs `to`");
     const std::optional<std::string>& port = d->toPort;
     if (!port) return fail(kConnect, "detach needs `toPort`");
@@ -212,7 +199,7 @@ std::expected<Json, EngineError> handle_graph_connect(Session& session, const Js
 std::expected<Json, EngineError> handle_graph_disconnect(Session& session, const Json& json) {
   auto args = read_arguments<WireEndArgs>(kDisconnect, json);
   if (!args) return std::unexpected(std::move(args.error()));
-  const std::optional<NodeId> to = args->to;
+  const std::optional<NodeId> to = read_u64_arg(json, "to");
   if (!to) return fail(kDisconnect, "`to` is required");
   const std::optional<std::string>& toPort = args->toPort;
   if (!toPort) return fail(kDisconnect, "`toPort` is required");

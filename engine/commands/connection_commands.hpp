@@ -17,10 +17,8 @@
 
 namespace olv {
 
-// The input and output port identifiers of a node of the active graph, in
-// port order; empty without an active graph or such a node.
-std::vector<std::string> node_input_ids(const Session& session, NodeId node);
-std::vector<std::string> node_output_ids(const Session& session, NodeId node);
+// The port identifiers of a node are Session::node_input_ports and
+// Session::node_output_ports.
 
 // Whether output `fromPort` of node `from` may feed input `toPort` of node
 // `to` in the active graph: both ports exist, and an image input takes an

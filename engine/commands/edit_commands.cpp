@@ -517,8 +517,7 @@ std::optional<Float2> position_argument(const Json& args) {
   return read ? read->at : std::nullopt;
 }
 
-// No record: the key is the caller's, known only when it runs (no command
-// handler reads its arguments this way).
+// No record: the key is the caller's, known only when it runs.
 std::optional<std::string> text_argument(const Json& args, std::string_view key) {
   const Json* v = args.get(key);
   if (v == nullptr || !v->is_string()) return std::nullopt;

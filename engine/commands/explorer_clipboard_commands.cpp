@@ -11,6 +11,7 @@
 #include "engine/document_walks.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/graph_references.hpp"
+#include "engine/listing_filters.hpp"
 #include "engine/session.hpp"
 #include "formats/sbs/package_references.hpp"
 
@@ -42,16 +43,11 @@ void for_each_resource_reference(CowVector<Graph>& graphs, Visit&& visit) {
 }  // namespace
 
 std::vector<Graph> clipboard_graphs(const ExplorerClipboard& clipboard) {
-  std::vector<Graph> out;
-  const CowVector<Graph>& graphs = clipboard.document.graphs;
-  if (clipboard.state == ExplorerClipboard::State::Graph) {
-    if (clipboard.graph < graphs.size()) out.push_back(graphs[clipboard.graph]);
-    return out;
-  }
-  for (const Graph& g : graphs)
-    if (!clipboard.folder || clipboard.folder->empty() || is_same_or_inside_folder(*clipboard.folder, g.folder))
-      out.push_back(g);
-  return out;
+  std::optional<std::size_t> single;
+  if (clipboard.state == ExplorerClipboard::State::Graph) single = clipboard.graph;
+  std::optional<std::string_view> folder;
+  if (clipboard.folder) folder = *clipboard.folder;
+  return clipboard_graphs(clipboard.document.graphs, single, folder);
 }
 
 void paste_resources(PackageDocument& payload, const PackageDocument& target, TakenResourceNames taken, bool whole,

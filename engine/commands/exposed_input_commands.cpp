@@ -9,6 +9,7 @@
 #include "core/document_json.hpp"
 #include "core/text.hpp"
 #include "core/value_json.hpp"
+#include "engine/commands/edit_commands.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/exposed_checks.hpp"
 #include "engine/session.hpp"
@@ -104,6 +105,10 @@ ArgStatus EditorNameArg::take(const Json* value, std::optional<ParameterEditor>&
 std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Session& s, const Json& json) {
   auto args = read_arguments<ExposedAddArgs>(kExposedAdd, json);
   if (!args) return std::unexpected(std::move(args.error()));
+  // The input's texts are text arguments: a JSON string, or nothing.
+  args->label = text_argument(json, "label");
+  args->group = text_argument(json, "group");
+  args->description = text_argument(json, "description");
   return build_exposed_parameter(s, *args);
 }
 

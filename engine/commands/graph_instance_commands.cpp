@@ -1,5 +1,8 @@
 #include "engine/commands/graph_instance_commands.hpp"
 
+#include "engine/commands/edit_commands.hpp"
+#include "engine/commands/graph_commands.hpp"
+
 #include <limits>
 #include <optional>
 #include <set>
@@ -184,8 +187,8 @@ std::expected<Json, EngineError> handle_graph_instance_add(Session& session, con
   instance.cached_label = source_graph.attributes.label.empty() ? source_graph.name : source_graph.attributes.label;
 
   const bool snap = args->snapToGrid;
-  const Float2 at = args->at.value_or(Float2{0.0f, 0.0f});
-  const Float2 pos{place_canvas_coordinate(at[0], snap), place_canvas_coordinate(at[1], snap)};
+  const Float2 at = position_argument(json).value_or(Float2{0.0f, 0.0f});
+  const Float2 pos = sanitize_node_position(at[0], at[1], snap);
 
   if (target) return transact_add_function_instance(session, *target, std::move(instance), pos);
   return transact_add_graph_instance(session, std::move(instance), pos);

@@ -14,6 +14,7 @@
 #include "engine/command_args.hpp"
 #include "engine/command_error.hpp"
 #include "engine/commands/annotation_commands.hpp"
+#include "engine/commands/edit_commands.hpp"
 #include "engine/session.hpp"
 
 namespace olv {
@@ -51,7 +52,7 @@ struct JsonRecord<GraphInstanceAddArgs> {
       arg_field<UnsignedIdArg>("document", &GraphInstanceAddArgs::document, "? (open package id)"),
       arg_field<ArgJson>("package", &GraphInstanceAddArgs::package, "? (sbs:// library alias)").led_by(" | "),
       arg_field<ArgJson>("function", &GraphInstanceAddArgs::function, "?: FunctionGraphTarget"),
-      arg_field<CanvasPointArg>("at", &GraphInstanceAddArgs::at, "? [x, y]"),
+      arg_field<PositionArg>("at", &GraphInstanceAddArgs::at, "? [x, y]"),
       arg_field<TrueFlagArg>("snapToGrid", &GraphInstanceAddArgs::snapToGrid, "?"),
       arg_field<ArgJson>("pattern", &GraphInstanceAddArgs::pattern).unlisted(),
   };

@@ -118,14 +118,6 @@ std::vector<ImageInput> list_image_inputs(const Graph& graph) {
 }
 
 std::expected<MaterialExportOptions, EngineError> parse_material_export_options(const Session& session,
-                                                                                const Json& json,
-                                                                                std::string_view command) {
-  auto args = read_arguments<MaterialExportArgs>(command, json);
-  if (!args) return std::unexpected(std::move(args.error()));
-  return parse_material_export_options(session, *args, command);
-}
-
-std::expected<MaterialExportOptions, EngineError> parse_material_export_options(const Session& session,
                                                                                 const MaterialExportArgs& args,
                                                                                 std::string_view command) {
   MaterialExportOptions options;

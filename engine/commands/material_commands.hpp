@@ -80,9 +80,6 @@ std::vector<ImageInput> list_image_inputs(const Graph& graph);
 std::expected<MaterialExportOptions, EngineError> parse_material_export_options(const Session& session,
                                                                                 const MaterialExportArgs& args,
                                                                                 std::string_view command);
-std::expected<MaterialExportOptions, EngineError> parse_material_export_options(const Session& session,
-                                                                                const Json& args,
-                                                                                std::string_view command);
 
 // The archive of graph `graph` cooked at full size on a copy of the active
 // package with the options applied: one PNG map per material usage (the

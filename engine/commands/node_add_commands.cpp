@@ -9,6 +9,7 @@
 #include "engine/canvas.hpp"
 #include "engine/command_failures.hpp"
 #include "engine/commands/connection_commands.hpp"
+#include "engine/commands/graph_commands.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/graph_validation.hpp"
 #include "nodes/catalogue.hpp"
@@ -127,7 +128,7 @@ std::expected<Json, EngineError> handle_graph_node_add(Session& session, const J
     pos = {from->pos[0] + 150.0f, from->pos[1]};
   }
   const bool snap = args->snapToGrid;
-  pos = {place_canvas_coordinate(pos[0], snap), place_canvas_coordinate(pos[1], snap)};
+  pos = sanitize_node_position(pos[0], pos[1], snap);
 
   const std::optional<std::string>& label = args->label;
 

@@ -39,18 +39,6 @@ std::string_view import_command(ImportKind kind) {
   return kind == ImportKind::Vector ? "file.importVector" : "file.importBitmap";
 }
 
-std::optional<Float2> at_position(const Json* at) {
-  const JsonArray* a = at != nullptr ? at->if_array() : nullptr;
-  if (a == nullptr || a->size() < 2) return std::nullopt;
-  Float2 pos{};
-  for (std::size_t i = 0; i < 2; ++i) {
-    const std::optional<double> v = (*a)[i].as_f64();
-    if (!v || !std::isfinite(static_cast<float>(*v))) return std::nullopt;
-    pos[i] = static_cast<float>(*v);
-  }
-  return pos;
-}
-
 // `document` of graph.resource.add: absent or null is the active package.
 std::expected<std::uint64_t, EngineError> source_document(const Session& session, const Json* v) {
   if (v == nullptr || v->is_null()) return session.package.document_id;
@@ -65,11 +53,6 @@ std::expected<std::uint64_t, EngineError> source_document(const Session& session
 }
 
 }  // namespace
-
-ArgStatus ResourceAtArg::take(const Json* value, std::optional<Float2>& out) {
-  out = at_position(value);
-  return {};
-}
 
 std::expected<void, CommandError> check_import_extension(std::string_view file_name, ImportKind kind) {
   const std::string ext = import_extension(file_name);
@@ -196,7 +179,7 @@ std::expected<Json, EngineError> handle_graph_resource_add(Session& session, con
     copy = Resource{name, std::string(resources_root_name()), source->file_name, {}, source->data, {}, source->type};
   }
   return transact_add_resource_node(session, std::move(copy), std::move(name), def,
-                                    args->at.value_or(Float2{0.0f, 0.0f}));
+                                    position_argument(json).value_or(Float2{0.0f, 0.0f}));
 }
 
 }  // namespace olv

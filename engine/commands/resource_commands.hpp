@@ -13,6 +13,7 @@
 #include "core/vector_types.hpp"
 #include "engine/command_args.hpp"
 #include "engine/command_error.hpp"
+#include "engine/commands/edit_commands.hpp"
 
 namespace olv {
 
@@ -61,12 +62,6 @@ struct JsonRecord<ImportResourceArgs> {
   };
 };
 
-// The "at" of graph.resource.add: the first two elements of a list as
-// numbers finite as 32-bit floats; anything else reads as absent.
-struct ResourceAtArg : PointArgWriter {
-  static ArgStatus take(const Json* value, std::optional<Float2>& out);
-};
-
 // graph.resource.add: the resource by name (text), the open package it is in
 // (a whole number; absent or null the active one, checked by the command)
 // and where the node goes.
@@ -83,7 +78,7 @@ struct JsonRecord<GraphResourceAddArgs> {
   static constexpr auto fields = std::tuple{
       arg_field<TextArg>("resource", &GraphResourceAddArgs::resource),
       arg_field<DocumentArg>("document", &GraphResourceAddArgs::document, "?"),
-      arg_field<ResourceAtArg>("at", &GraphResourceAddArgs::at, "? [x, y]"),
+      arg_field<PositionArg>("at", &GraphResourceAddArgs::at, "? [x, y]"),
   };
 };
 

@@ -91,7 +91,7 @@ ArgStatus OrbitTargetArg::take(const Json* value, std::optional<Float3>& out) {
 std::expected<Json, EngineError> handle_view_preview_size(Session& session, const Json& json) {
   auto args = read_arguments<PreviewSizeArgs>(kPreviewSize, json);
   if (!args) return std::unexpected(std::move(args.error()));
-  const std::optional<std::uint64_t> size = args->size;
+  const std::optional<std::uint64_t> size = read_u64_arg(json, "size");
   if (!size) return fail(kPreviewSize, "`size` is required");
   if (*size == 0) session.preview_size = std::nullopt;
   else

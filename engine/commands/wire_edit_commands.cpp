@@ -248,7 +248,7 @@ std::expected<Json, EngineError> handle_graph_wire_insert_dot(Session& session, 
   auto read = read_arguments<WireInsertDotArgs>(kInsertDot, json);
   if (!read) return std::unexpected(std::move(read.error()));
   const WireInsertDotArgs& args = *read;
-  const auto to = args.to;
+  const std::optional<NodeId> to = read_u64_arg(json, "to");
   if (!to) return fail(kInsertDot, "`to` is required");
   if (!args.toPort) return fail(kInsertDot, "`toPort` is required");
   const std::string to_port = *args.toPort;
@@ -266,12 +266,13 @@ std::expected<Json, EngineError> handle_graph_wire_insert_dot(Session& session, 
     Graph& gr = **graph;
     auto dot = gr.add_node("dot", *pos);
     if (!dot) return std::unexpected(EngineError(std::move(dot.error())));
-    const NodePorts ports = node_ports(p.document, gr, *gr.find_node(*dot));
-    if (ports.inputs.empty()) return fail(kInsertDot, "the dot has no input");
-    if (ports.outputs.empty()) return fail(kInsertDot, "the dot has no output");
-    if (auto r = gr.connect(wire.from, wire.fromPort, *dot, ports.inputs.front().id); !r)
+    const std::vector<std::string> inputs = session.node_input_ports(*dot);
+    const std::vector<std::string> outputs = session.node_output_ports(*dot);
+    if (inputs.empty()) return fail(kInsertDot, "the dot has no input");
+    if (outputs.empty()) return fail(kInsertDot, "the dot has no output");
+    if (auto r = gr.connect(wire.from, wire.fromPort, *dot, inputs.front()); !r)
       return std::unexpected(EngineError(std::move(r.error())));
-    if (auto r = gr.connect(*dot, ports.outputs.front().id, wire.to, wire.toPort); !r)
+    if (auto r = gr.connect(*dot, outputs.front(), wire.to, wire.toPort); !r)
       return std::unexpected(EngineError(std::move(r.error())));
     p.selection.assign(1, *dot);
     JsonObject reply;
