@@ -19,12 +19,6 @@ bool graphs_contain_path(const CowVector<Graph>& graphs, std::string_view path) 
   return false;
 }
 
-bool graphs_contain_path(std::span<const Graph> graphs, std::string_view path) {
-  for (const Graph& g : graphs)
-    if (path_is(g.folder, g.name, path)) return true;
-  return false;
-}
-
 bool resources_contain_path(std::span<const Resource> resources, std::string_view path) {
   for (const Resource& r : resources)
     if (path_is(r.folder, r.name, path)) return true;

@@ -63,7 +63,6 @@ void pattern_function_graphs(const PatternGraph* pattern, F&& visit) {
 // True when some graph's path ("{folder}/{name}", or the bare name at the
 // root) equals `path` byte for byte.
 bool graphs_contain_path(const CowVector<Graph>& graphs, std::string_view path);
-bool graphs_contain_path(std::span<const Graph> graphs, std::string_view path);
 // The same for resources.
 bool resources_contain_path(std::span<const Resource> resources, std::string_view path);
 

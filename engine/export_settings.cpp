@@ -128,11 +128,6 @@ std::expected<std::map<std::string, ColorSpace, std::less<>>, EngineError> read_
 
 }  // namespace
 
-std::string_view color_space_name(ColorSpace space) noexcept {
-  const auto k = static_cast<std::size_t>(space);
-  return k < kColorSpaceNames.size() ? kColorSpaceNames[k] : std::string_view();
-}
-
 std::optional<ColorSpace> parse_color_space(std::string_view text) noexcept {
   for (std::size_t k = 0; k < kColorSpaceNames.size(); ++k)
     if (equals_ignoring_ascii_case(text, kColorSpaceNames[k])) return static_cast<ColorSpace>(k);
@@ -154,12 +149,6 @@ std::expected<std::string_view, CommandError> require_graph_output(std::string_v
 
 std::expected<std::size_t, EngineError> export_graph_index(const Session& session, std::optional<std::uint64_t> graph) {
   return export_graph_index(session.package, graph);
-}
-
-std::expected<OutputExportSettings, EngineError> parse_export_settings(const Session& session, const Json& args) {
-  auto read = read_arguments<FileExportArgs>(kExport, args);
-  if (!read) return std::unexpected(EngineError(std::move(read.error())));
-  return parse_export_settings(session, *read);
 }
 
 std::expected<OutputExportSettings, EngineError> parse_export_settings(const Session& session,

@@ -24,8 +24,6 @@ class Session;
 // write the values unchanged.
 enum class ColorSpace : std::uint8_t { srgb, linear, raw };
 
-// "srgb", "linear", "raw".
-std::string_view color_space_name(ColorSpace space) noexcept;
 // One of the three names, ASCII case ignored, nothing around it.
 std::optional<ColorSpace> parse_color_space(std::string_view text) noexcept;
 
@@ -112,8 +110,6 @@ struct JsonRecord<FileExportArgs> {
 // size and colour spaces. Reads the session only.
 std::expected<OutputExportSettings, EngineError> parse_export_settings(const Session& session,
                                                                        const FileExportArgs& args);
-// The same from an argument object (arguments that are no object count as {}).
-std::expected<OutputExportSettings, EngineError> parse_export_settings(const Session& session, const Json& args);
 
 // The graph index of an export command's `graph` argument (none: the active
 // graph), checked against the active package's graphs: "no graph {}".

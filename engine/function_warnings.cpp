@@ -125,15 +125,4 @@ bool FunctionWarningMemo::find_known(const Node& node, const std::vector<Place*>
   return false;
 }
 
-Json function_warnings_to_json(const std::vector<FunctionWarning>& warnings) {
-  JsonArray list;
-  list.reserve(warnings.size());
-  for (const FunctionWarning& w : warnings) {
-    JsonArray messages;
-    for (const std::string& m : w.messages) messages.emplace_back(m);
-    list.push_back(Json(JsonObject::from_entries({{"messages", Json(std::move(messages))}, {"target", to_json(w.target)}})));
-  }
-  return Json(std::move(list));
-}
-
 }  // namespace olv

@@ -75,7 +75,5 @@ class FunctionWarningMemo {
   std::size_t nodes_scanned_ = 0;
 };
 
-// [{"messages": [...], "target": {...}}, ...]
-Json function_warnings_to_json(const std::vector<FunctionWarning>& warnings);
 
 }  // namespace olv

@@ -94,11 +94,6 @@ GraphRenames extend_graph_renames(const PackageDocument& document, const GraphRe
   return out;
 }
 
-bool rewrite_graph_references(Graph& graph, const GraphRenames& renames) {
-  if (renames.empty()) return false;
-  return visit_references(graph, renames, true);
-}
-
 void rewrite_graph_references(CowVector<Graph>& graphs, const GraphRenames& renames) {
   if (renames.empty()) return;
   for (std::size_t i = 0; i < graphs.size(); ++i)

@@ -60,7 +60,5 @@ GraphRenames extend_graph_renames(const PackageDocument& document, const GraphRe
 // record or a same-package one. A graph no reference of which changes stays
 // shared with earlier copies of the list.
 void rewrite_graph_references(CowVector<Graph>& graphs, const GraphRenames& renames);
-// The same for one graph; whether anything changed.
-bool rewrite_graph_references(Graph& graph, const GraphRenames& renames);
 
 }  // namespace olv

@@ -364,11 +364,6 @@ std::vector<MaterialChannel> material_channels(const Session& session) {
 
 // ---------------------------------------------------------------------------
 
-std::optional<std::size_t> inspect_graph_arg(const Json& args) {
-  const Json* g = args.get("graph");
-  return g != nullptr ? inspect_graph_index(*g) : std::nullopt;
-}
-
 std::optional<std::size_t> inspect_graph_index(const Json& graph) {
   const Json* g = &graph;
   if (const auto u = g->as_u64(); u && g->type() == JsonType::UInt) return static_cast<std::size_t>(*u);
@@ -386,13 +381,6 @@ void write_inspect_graph(W& w, std::size_t index, const GraphEvaluation* cooked,
   add_cooked_images(means, cooked);
   means.compute();
   write_graph(w, index, cooked, package, graph, means);
-}
-
-Json inspect_graph(std::size_t index, const GraphEvaluation* cooked, const PackageDocument& package,
-                   const Graph& graph) {
-  JsonTreeWriter w;
-  write_inspect_graph(w, index, cooked, package, graph);
-  return w.take();
 }
 
 template <class W>

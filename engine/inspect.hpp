@@ -32,11 +32,9 @@ struct NodeResult;
 struct PackageDocument;
 
 // The graph index named by the "graph" member of a session.inspect argument
-// object: a non-negative number, a fraction truncated toward zero, values
-// past the 64-bit range the largest index. Anything else (negative numbers,
-// texts, no member) names none, which inspects the active graph.
-std::optional<std::size_t> inspect_graph_arg(const Json& args);
-// The same rule for the member's value.
+// object, given its value: a non-negative number, a fraction truncated toward
+// zero, values past the 64-bit range the largest index. Anything else
+// (negative numbers, texts) names none, which inspects the active graph.
 std::optional<std::size_t> inspect_graph_index(const Json& graph);
 
 // The report ("documents" is Session::packages_to_json: the open packages by
@@ -50,8 +48,6 @@ void write_inspect_session(W& w, const Session& session, std::optional<std::size
 
 // The object of graph `index` of `package` (`graph`); `cooked` holds the
 // cook records of its nodes, or is null (every "cooked" is then null).
-Json inspect_graph(std::size_t index, const GraphEvaluation* cooked, const PackageDocument& package,
-                   const Graph& graph);
 template <class W>
 void write_inspect_graph(W& w, std::size_t index, const GraphEvaluation* cooked, const PackageDocument& package,
                          const Graph& graph);

@@ -64,14 +64,15 @@ TEST(DocumentWalks, PatternFunctionGraphsInNodeThenParameterOrder) {
 }
 
 TEST(DocumentWalks, PathChecksCompareWholePaths) {
-  std::vector<Graph> graphs(1, Graph("a"));
+  CowVector<Graph> graphs;
+  graphs.push_back(Graph("a"));
   graphs[0].folder = "f";
   EXPECT_TRUE(graphs_contain_path(graphs, "f/a"));
   EXPECT_FALSE(graphs_contain_path(graphs, "a"));
   EXPECT_FALSE(graphs_contain_path(graphs, "f/"));
   EXPECT_FALSE(graphs_contain_path(graphs, "fa"));
   EXPECT_FALSE(graphs_contain_path(graphs, "f/a/"));
-  graphs.emplace_back("a");
+  graphs.push_back(Graph("a"));
   EXPECT_TRUE(graphs_contain_path(graphs, "a"));
 
   PackageDocument doc;

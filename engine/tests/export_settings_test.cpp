@@ -39,7 +39,10 @@ Session session() { return Session(two_graphs(), std::make_shared<SbsLibrary>())
 std::expected<OutputExportSettings, EngineError> parse(const Session& s, std::string_view text) {
   auto j = parse_json(text);
   EXPECT_TRUE(j.has_value()) << text;
-  return parse_export_settings(s, j ? *j : Json());
+  const Json json = j ? *j : Json();  // the record points into it
+  auto args = read_arguments<FileExportArgs>("file.export", json);
+  if (!args) return std::unexpected(EngineError(std::move(args.error())));
+  return parse_export_settings(s, *args);
 }
 
 std::string failure(const Session& s, std::string_view text) {
@@ -208,7 +211,6 @@ TEST(ExportSettings, ColorSpacesMapOutputsOfTheGraph) {
 TEST(ExportSettings, ColorSpaceNamesAndTheDefaultByUsage) {
   for (std::string_view t : {"srgb", "SRGB", "Linear", "raw"}) EXPECT_TRUE(parse_color_space(t)) << t;
   for (std::string_view t : {"", "srgb ", "s rgb", "linearr", "sRGB\n"}) EXPECT_FALSE(parse_color_space(t)) << t;
-  EXPECT_EQ(color_space_name(ColorSpace::linear), "linear");
 
   OutputExportSettings settings;
   settings.colorSpaces.emplace("albedo", ColorSpace::linear);

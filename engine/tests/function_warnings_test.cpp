@@ -29,7 +29,6 @@ TEST(FunctionWarnings, ScanOrderAndPlaces) {
   const NodeId c = *clean.add_node("blend", {0, 0});
   clean.find_node(c)->functions.emplace("opacity", constant(Value::of_float(1.0f)));
   EXPECT_TRUE(collect_function_warnings(clean).empty());
-  EXPECT_EQ(function_warnings_to_json({}), Json(JsonArray{}));
 
   Graph g("g");
   g.function = no_output();
@@ -65,9 +64,6 @@ TEST(FunctionWarnings, ScanOrderAndPlaces) {
   // A Dot output: the usage problem first, the output check's message last.
   EXPECT_EQ(w[3].messages,
             (std::vector<std::string>{"No output node defined", "Dot nodes cannot be function outputs"}));
-
-  const Json json = function_warnings_to_json({w[0]});
-  EXPECT_EQ(to_json_text(json), R"([{"messages":["No output node defined"],"target":{"kind":"graph"}}])");
 }
 
 constexpr NodeId blend = 81;

@@ -90,9 +90,12 @@ TEST(GraphRenames, OnlyTextGraphParametersAreRewritten) {
   Graph g("g");
   test::add(g, "graph_instance", {{"graph", Value::of_int(7)}});
   test::add(g, "bitmap", {{"graph", Value::of_text("A")}});
-  const Graph before = g;
-  EXPECT_FALSE(rewrite_graph_references(g, {{"A", "B"}, {"7", "B"}}));
-  EXPECT_EQ(g, before);
+  CowVector<Graph> graphs;
+  graphs.push_back(g);
+  const CowVector<Graph> before = graphs;
+  rewrite_graph_references(graphs, {{"A", "B"}, {"7", "B"}});
+  EXPECT_EQ(std::as_const(graphs)[0], g);
+  EXPECT_TRUE(graphs.shares(0, before, 0));
 }
 
 }  // namespace graph_references_test

@@ -210,8 +210,8 @@ TEST_F(Inspect, TheGraphArgumentPicksTheGraphShownInDepth) {
     EXPECT_EQ(at(at(report, "graph"), "index"), index.is_null() ? Json("<absent>") : index);
     EXPECT_EQ(at(report, "openGraph"), index.is_null() ? Json() : Json(0));
   }
-  EXPECT_EQ(inspect_graph_arg(args(R"({"graph": 18446744073709551615})")), std::numeric_limits<std::size_t>::max());
-  EXPECT_EQ(inspect_graph_arg(args(R"({"graph": 1e30})")), std::numeric_limits<std::size_t>::max());
+  EXPECT_EQ(inspect_graph_index(args("18446744073709551615")), std::numeric_limits<std::size_t>::max());
+  EXPECT_EQ(inspect_graph_index(args("1e30")), std::numeric_limits<std::size_t>::max());
 }
 
 TEST_F(Inspect, GraphSettingsNodesAndLabels) {
