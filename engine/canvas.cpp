@@ -7,6 +7,7 @@
 
 #include "engine/canvas_records.hpp"
 #include "engine/listing_filters.hpp"
+#include "engine/port_types.hpp"
 #include "nodes/catalogue.hpp"
 #include "engine/commands/command_helpers.hpp"
 
@@ -154,8 +155,7 @@ std::expected<const PatternGraph*, EngineError> fx_map_pattern(const PackageStat
   if (!n) return std::unexpected(std::move(n.error()));
   const Node& node = **n;
   if (node.def != "fx_map") return std::unexpected(EngineError(command_error(kSelection, "the node is not an FX-Map")));
-  const Value* v = own_value(node, "pattern");
-  if (v == nullptr) v = definition_default("fx_map", "pattern");
+  const Value* v = pattern_parameter_def(own_value(node, "pattern"), node.def);
   if (v == nullptr || v->as_pattern_graph() == nullptr)
     return std::unexpected(EngineError(command_error(kSelection, "missing FX-Map graph")));
   return v->as_pattern_graph();

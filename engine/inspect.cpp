@@ -443,7 +443,7 @@ void write_inspect_session(W& w, const Session& session, std::optional<std::size
   w.end_array();
   w.key("history");
   w.begin_array();
-  for (const UndoStep& step : state.history.undo) w.string(step.label);
+  for (const std::string& label : undo_labels(state.history.undo)) w.string(label);
   w.end_array();
   field(w, "historyPreferences", HistorySettings{session.undo_limit()});
   w.key("log");

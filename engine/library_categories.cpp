@@ -159,7 +159,7 @@ std::string label_word(std::string_view piece) {
 // The "PBR materials" subcategory that a graph name's words choose, if any.
 std::optional<std::string_view> material_subcategory(std::string_view name) {
   const std::string lower = ascii_lower(name);
-  for (const MaterialKeywords& row : kMaterialKeywords)
+  for (const MaterialKeywords& row : material_keywords())
     for (sv word : row.keywords)
       if (lower.find(word) != std::string::npos) return row.subcategory;
   return std::nullopt;

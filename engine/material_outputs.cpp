@@ -150,10 +150,6 @@ std::uint64_t output_fingerprint(const Session& session, const NodePortRef& ref)
   return h.finish();
 }
 
-std::uint64_t material_fingerprint(const Session& session) {
-  return material_fingerprint(session, outputs_by_usage(session.package.material_assignment, session.package.document));
-}
-
 std::uint64_t material_fingerprint(const Session& session, const std::map<PreviewSlot, NodePortRef>& outputs) {
   SipHasher13 h;
   for (const auto& [slot, ref] : outputs) {

@@ -52,9 +52,9 @@ void material_images(const Session& session, const std::map<PreviewSlot, NodePor
                      std::vector<std::pair<std::string_view, Image>>& out);
 
 // Fingerprints of one output (its reference, its port position and its stored
-// result's cache key) and of all material outputs. Pixels are never hashed.
+// result's cache key) and of all material outputs (`outputs`:
+// outputs_by_usage of the session's assignment). Pixels are never hashed.
 std::uint64_t output_fingerprint(const Session& session, const NodePortRef& ref);
-std::uint64_t material_fingerprint(const Session& session);
 std::uint64_t material_fingerprint(const Session& session, const std::map<PreviewSlot, NodePortRef>& outputs);
 
 }  // namespace olv

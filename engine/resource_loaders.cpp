@@ -70,27 +70,6 @@ void ResourceImageCache::clear() {
   bytes_ = 0;
 }
 
-std::size_t ResourceImageCache::size() const {
-  std::lock_guard lock(mutex_);
-  return index_.size();
-}
-
-std::uint64_t ResourceImageCache::bytes() const {
-  std::lock_guard lock(mutex_);
-  return bytes_;
-}
-
-std::uint64_t ResourceImageCache::budget() const {
-  std::lock_guard lock(mutex_);
-  return budget_;
-}
-
-void ResourceImageCache::set_budget(std::uint64_t budget) {
-  std::lock_guard lock(mutex_);
-  budget_ = budget;
-  evict_locked();
-}
-
 // ---------------------------------------------------------------------------
 // Resource image loader
 

@@ -53,11 +53,6 @@ class ResourceImageCache {
   void retain(std::span<const std::uint64_t> keep);
   void clear();
 
-  std::size_t size() const;
-  std::uint64_t bytes() const;
-  std::uint64_t budget() const;
-  void set_budget(std::uint64_t budget);
-
  private:
   struct Key {
     std::uint64_t hash;

@@ -1,8 +1,10 @@
 #include "engine/sbs_library_folder.hpp"
 
+#include <algorithm>
 #include <type_traits>
 #include <variant>
 
+#include "engine/library_categories.hpp"
 #include "formats/library/builtin_functions.hpp"
 #include "formats/library/sbs_library_folder.hpp"
 #include "formats/sbs/package_reader.hpp"
@@ -65,9 +67,13 @@ class FolderSbsLibrarySource final : public SbsLibrarySource {
     }
     return groups;
   }
-  // Until library categories are matched to the browser's tree, a snippet is
-  // offered under its own title.
-  std::optional<std::string> group_category(const LibraryGroup& group) override { return group.name; }
+  // A snippet's title names its place in the library tree ("Filters -
+  // Blurs"); a title that names none leaves the snippet out.
+  std::optional<std::string> group_category(const LibraryGroup& group) override {
+    const bool lists_function_nodes = std::ranges::any_of(
+        group.items, [](const LibrarySummaryItem& i) { return i.kind == LibrarySummaryItem::Kind::FunctionNode; });
+    return canonical_library_category(group.name, group.kind == 1, lists_function_nodes);
+  }
 
   std::expected<LoadedLibraryPackage, std::string> load_package(std::string_view alias,
                                                                 std::string_view text) override {
@@ -78,14 +84,12 @@ class FolderSbsLibrarySource final : public SbsLibrarySource {
     }
     // Files the package links to are read through the library, relative to
     // the package's own alias, so they cannot leave the folder either.
-    const std::string own(alias);
-    const SbsResourceLoader loader =
-        [own](std::string_view reference) -> std::expected<std::vector<std::uint8_t>, std::string> {
-      auto target = resolve_sbs_library_reference(own, reference);
-      if (!target) return std::unexpected(std::string());
-      auto bytes = load_sbs_library_package(*target);
-      if (!bytes) return std::unexpected(std::string());
-      return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+    const SbsResourceLoader loader = [context = folder_dependency_context(std::string(alias), std::nullopt)](
+                                         std::string_view reference)
+        -> std::expected<std::vector<std::uint8_t>, std::string> {
+      auto text = load_dependency_text(context, reference);
+      if (!text) return std::unexpected(std::string());
+      return std::vector<std::uint8_t>(text->begin(), text->end());
     };
     auto xml = parse_sbs_text(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     if (!xml) return std::unexpected(xml.error().display());

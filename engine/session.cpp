@@ -98,10 +98,7 @@ CommandError package_not_open_error() {
 
 CommandError no_package_open_error() { return command_error("edit", "no package is open"); }
 
-Session::Session(const Session&) = default;
 Session::Session(Session&&) = default;
-Session& Session::operator=(const Session&) = default;
-Session& Session::operator=(Session&&) noexcept = default;
 Session::~Session() = default;
 
 Session::Session(PackageDocument document, std::shared_ptr<const SbsLibrary> lib)
@@ -241,7 +238,7 @@ ParkedPackage* Session::find_parked(std::uint64_t document_id) {
 }
 
 std::expected<std::optional<std::string>, EngineError> Session::step(std::uint64_t document_id, bool forward) {
-  if (package_open && document_id == package.document_id) return step_active(forward);
+  if (package_open && document_id == package.document_id) return forward ? redo_active() : undo_active();
   ParkedPackage* p = find_parked(document_id);
   if (p == nullptr) return std::unexpected(EngineError(package_not_open_error()));
   UndoHistory& h = p->history;

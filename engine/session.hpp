@@ -193,11 +193,11 @@ class Session {
   // join its dependencies; the library's warnings go to the log, and a
   // warning when the built-in functions package is missing.
   Session(PackageDocument document, std::shared_ptr<const SbsLibrary> library);
-  // Compiled once, in engine/session.cpp.
-  Session(const Session&);
+  // Moving and destroying are compiled once, in engine/session.cpp.
+  Session(const Session&) = default;
   Session(Session&&);
-  Session& operator=(const Session&);
-  Session& operator=(Session&&) noexcept;
+  Session& operator=(const Session&) = default;
+  Session& operator=(Session&&) noexcept = default;
   ~Session();
   // The start-up session: "Untitled package" with one empty graph
   // "New_graph", and the process's library.

@@ -6,6 +6,7 @@
 
 #include "engine/edit_transaction.hpp"
 #include "engine/json_args.hpp"
+#include "engine/port_types.hpp"
 #include "eval/ports.hpp"
 #include "nodes/interface.hpp"
 #include "engine/commands/command_helpers.hpp"
@@ -61,11 +62,11 @@ std::expected<void, EngineError> check_wire_nodes(const Session& session, NodeId
 // instance's input port of that name when its code is a value type; none
 // (an image input) otherwise.
 std::optional<TypeCode> input_type(const Node& node, std::string_view port) {
-  if (auto it = node.inputValues.find(port); it != node.inputValues.end()) return it->second;
-  if (node.instance)
-    for (const GraphPort& p : node.instance->inputs)
-      if (p.identifier == port) return TypeCode::from_code(p.type_code);
-  return std::nullopt;
+  const auto it = node.inputValues.find(port);
+  const std::uint32_t found = it != node.inputValues.end() ? it->second.code() : kImagePortTypeCode;
+  const std::uint32_t code = node_input_value_type(found, node, port);
+  if (code == kImagePortTypeCode) return std::nullopt;
+  return TypeCode::from_code(code);
 }
 
 // The connection check with the source's outputs, the target's inputs and

@@ -12,6 +12,7 @@
 #include "engine/commands/edit_commands.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/exposed_checks.hpp"
+#include "engine/port_types.hpp"
 #include "engine/session.hpp"
 #include "nodes/interface.hpp"
 #include "engine/commands/command_helpers.hpp"
@@ -222,9 +223,7 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
     input.description = source->description;
 
   // 8. No editor stored where the kind's default editor is meant.
-  if (editor && !allowed_parameter_editors(value.kind()).empty() && *editor == allowed_parameter_editors(value.kind()).front())
-    editor.reset();
-  input.editor = editor;
+  input.editor = editor_to_store(editor, value.kind());
   input.default_value = std::move(value);
 
   // 9.-10. Clamp and ranges.

@@ -75,6 +75,10 @@ TEST(ReplyRecords, UserVariables) {
   EXPECT_EQ(floats[2].name, "a");
   EXPECT_EQ(reply(floats[2]), R"({"name":"a","system":false,"valueType":"Float"})");
   EXPECT_EQ(reply(FunctionVariable{"$pos", TypeCode::Float2, true}), R"({"name":"$pos","system":true,"valueType":"Float2"})");
+  // Read back by the type's name.
+  const FunctionVariable pos{"$pos", TypeCode::Float2, true};
+  EXPECT_EQ(from_json<FunctionVariable>(to_json(pos)), pos);
+  EXPECT_FALSE(from_json<FunctionVariable>(*parse_json(R"({"name":"a","system":false,"valueType":"float2"})")));
 }
 
 }  // namespace reply_records_test

@@ -77,7 +77,7 @@ TEST_F(FolderLibrary, AFolderOfPackagesIsListedAndRead) {
   std::ofstream(dir / "snips.sbs")
       << "<package><content><graph><compNodes><compNode><GUILayout><gpos v=\"5 5\"/></GUILayout>"
          "<compImplementation><compOutputBridge/></compImplementation></compNode></compNodes><GUIObjects>"
-         "<GUIObject><type v=\"COMMENT\"/><title v=\"Outputs\"/><GUILayout><gpos v=\"0 0\"/>"
+         "<GUIObject><type v=\"COMMENT\"/><title v=\"filters - blurs\"/><GUILayout><gpos v=\"0 0\"/>"
          "<size v=\"10 10\"/></GUILayout></GUIObject></GUIObjects></graph></content></package>";
   ::setenv("OLVENIC_SBS_DIR", dir.c_str(), 1);
   auto source = make_folder_sbs_library_source();
@@ -87,10 +87,11 @@ TEST_F(FolderLibrary, AFolderOfPackagesIsListedAndRead) {
   const SbsLibrary lib = build_sbs_library(*source, source->aliases());
   EXPECT_TRUE(lib.packages.contains("sbs://sub/plain.sbs"));
   EXPECT_FALSE(lib.packages.contains(kFunctionsLibraryKey));
-  // A package of snippets offers its frames' nodes instead of being loaded.
+  // A package of snippets offers its frames' nodes, under the library
+  // category their titles name, instead of being loaded.
   EXPECT_EQ(lib.graph_packages, std::vector<std::string>{"sbs://snips.sbs"});
   EXPECT_EQ(lib.entries, (std::vector<LibraryItem>{
-                             {"Outputs", {LibrarySummaryItem::Kind::Node, "", "output", std::nullopt}}}));
+                             {"Filters/Blurs", {LibrarySummaryItem::Kind::Node, "", "output", std::nullopt}}}));
   ASSERT_EQ(lib.warnings.size(), 3u);
   for (std::size_t i : {1, 2})
     EXPECT_EQ(lib.warnings[i], "Library package sbs://" + std::string(i == 1 ? "escapes" : "escapes_titled") +

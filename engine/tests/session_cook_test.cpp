@@ -148,7 +148,9 @@ TEST(SessionCook, InputsNameDependencyResourcesAndPruneTheCache) {
   EXPECT_EQ(names, (std::vector<std::string>{"a.png", std::string("/p/two.sbs\0a.png", 16),
                                              std::string("sbs://one.sbs\0a.png", 19)}));
   EXPECT_EQ(inputs->resources[0].bytes, std::as_const(s.package.document).resources[0].data.bytes);
-  EXPECT_EQ(s.resource_image_cache->size(), 1u);  // the dependency's image stays
+  // The dependency's image stays; the one no resource has goes.
+  EXPECT_TRUE(s.resource_image_cache->lookup(ResourceData({2}).hash, false));
+  EXPECT_FALSE(s.resource_image_cache->lookup(12345, false));
 }
 
 TEST(ResourceImageLoader, DecodesOncePerColourHandlingAndSkipsFailures) {
@@ -171,7 +173,9 @@ TEST(ResourceImageLoader, DecodesOncePerColourHandlingAndSkipsFailures) {
   EXPECT_EQ(after_two, 4);  // the failing entry is tried each time it is not cached
   EXPECT_TRUE(loader.load_image(std::string(kEscapedImagePrefix) + "twin"));  // same bytes: cached
   EXPECT_EQ(decoder.calls->load(), after_two);
-  EXPECT_EQ(inputs->cache->size(), 2u);
+  EXPECT_TRUE(inputs->cache->lookup(ResourceData({51}).hash, false));
+  EXPECT_TRUE(inputs->cache->lookup(ResourceData({51}).hash, true));
+  EXPECT_FALSE(inputs->cache->lookup(ResourceData({0}).hash, false));
   EXPECT_FALSE(loader.load_image("IMG"));
   EXPECT_FALSE(loader.load_image("none"));
 }
@@ -199,11 +203,11 @@ TEST(ResourceImageCache, KeepsTheMostRecentlyUsedWithinItsBudget) {
   EXPECT_TRUE(cache.lookup(1, false));
   EXPECT_FALSE(cache.lookup(2, false));
   EXPECT_TRUE(cache.lookup(3, false));
-  EXPECT_EQ(cache.bytes(), 128u);
   // One image larger than the budget still stays, alone.
   cache.insert(4, true, new_filled_image(8, 8, true, Rgba{}));
-  EXPECT_EQ(cache.size(), 1u);
   EXPECT_TRUE(cache.lookup(4, true));
+  EXPECT_FALSE(cache.lookup(1, false));
+  EXPECT_FALSE(cache.lookup(3, false));
 }
 
 TEST(DependencyLoader, StaysInsideTheReferringFolder) {

@@ -205,24 +205,28 @@ TEST_F(Material, TheFirstOutputOfASlotWinsAndExplicitAssignmentsOverride) {
 
 TEST_F(Material, ImagesAndFingerprintsFollowTheStoredCooks) {
   Session s(std::move(doc), no_library());
+  const auto fingerprint = [](const Session& session) {
+    return material_fingerprint(session,
+                                outputs_by_usage(session.package.material_assignment, session.package.document));
+  };
   s.package.material_assignment = MaterialAssignment{0, {}};
   EXPECT_TRUE(material_images(s).empty());
-  const std::uint64_t uncooked = material_fingerprint(s);
+  const std::uint64_t uncooked = fingerprint(s);
   s.cook_active_graph();
   const auto images = material_images(s);
   ASSERT_EQ(images.size(), 2u);
   EXPECT_EQ(images[0].first, "normal");
   EXPECT_EQ(images[1].first, "roughness");
-  const std::uint64_t cooked = material_fingerprint(s);
+  const std::uint64_t cooked = fingerprint(s);
   EXPECT_NE(cooked, uncooked);
   s.cook_active_graph();
-  EXPECT_EQ(material_fingerprint(s), cooked);  // same keys
+  EXPECT_EQ(fingerprint(s), cooked);  // same keys
 
   const NodePortRef ref{0, first, "output"};
   const std::uint64_t before = output_fingerprint(s, ref);
   s.cook_result.nodes.at(first).key ^= 1;
   EXPECT_NE(output_fingerprint(s, ref), before);
-  EXPECT_NE(material_fingerprint(s), cooked);
+  EXPECT_NE(fingerprint(s), cooked);
   // An unrelated node's key changes nothing of it.
   s.cook_result.nodes.at(first).key ^= 1;
   s.cook_result.nodes.at(dot_b).key ^= 1;
