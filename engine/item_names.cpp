@@ -97,9 +97,10 @@ std::string join_folder_path(std::string_view folder, std::string_view name) {
 }
 
 std::string make_unique_name(const PackageDocument& document, std::string_view folder, std::string_view wanted) {
+  if (name_is_free(document, folder, wanted)) return std::string(wanted);
+  // Taken: the folder paths are gathered once for all the candidates.
   const auto folders = document.folder_paths();
   auto is_free = [&](std::string_view candidate) { return name_is_free(document, folders, folder, candidate); };
-  if (is_free(wanted)) return std::string(wanted);
 
   std::optional<std::uint64_t> suffix;
   std::string_view base;

@@ -125,6 +125,15 @@ TEST(ExposedInputs, PrepareFillsFromTheParameterAndTheInstancedInput) {
   EXPECT_EQ(to_json_text(*r),
             R"({"clamp":true,"default":{"t":"float","v":1.0},"description":"How much","editor":"input",)"
             R"("id":"o","label":"opacity","max":1.0,"min":0.0,"step":0.10000000149011612})");
+  // Whatever its definition, a node whose record instances a graph lends that
+  // graph's input of the same id its settings.
+  GraphInstance record;
+  record.graph = "Inner";
+  main_graph(s).find_node(1)->instance = record;
+  r = s.execute_command("graph.exposed.prepare", args(R"({"bind": {"node": 1, "param": "opacity"}, "id": "p"})"));
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(*r->get("description"), Json("How much"));
+  main_graph(s).find_node(1)->instance.reset();
 
   // A float4 default with the colour editor becomes a colour with no editor stored.
   r = s.execute_command("graph.exposed.prepare",

@@ -459,10 +459,10 @@ TEST_F(OneShotTest, CoercionsAreRefusedOrSaid) {
   EXPECT_FALSE(fs::exists(dir.path() / "d"));
   EXPECT_FALSE(fs::exists(dir.path() / "n.sbs"));
 
-  // "tiff" is the tif format.
+  // The format is file.export's: "tif", never "tiff".
   Ran tiff = program({"export", "sample", "t", "--format", "TIFF", "--depth", "32"});
-  EXPECT_EQ(tiff.status, 0) << tiff.err;
-  EXPECT_TRUE(printed(tiff).get("files")->if_array()->front().if_string()->view().ends_with(".tif"));
+  EXPECT_EQ(tiff.status, 1);
+  EXPECT_NE(tiff.err.find("unknown format `tiff`"), std::string::npos) << tiff.err;
   // A package name without .sbs or .olvx is saved with .sbs, and said so.
   Ran zip = program({"run", "sample", "graph.cook", "-o", "out.zip"});
   EXPECT_EQ(zip.status, 0) << zip.err;
