@@ -132,7 +132,9 @@ TEST(ExposedInputs, PrepareFillsFromTheParameterAndTheInstancedInput) {
   main_graph(s).find_node(1)->instance = record;
   r = s.execute_command("graph.exposed.prepare", args(R"({"bind": {"node": 1, "param": "opacity"}, "id": "p"})"));
   ASSERT_TRUE(r) << r.error().text();
-  EXPECT_EQ(*r->get("description"), Json("How much"));
+  const Json* description = r->get("description");
+  ASSERT_NE(description, nullptr) << to_json_text(*r);
+  EXPECT_EQ(*description, Json("How much"));
   main_graph(s).find_node(1)->instance.reset();
 
   // A float4 default with the colour editor becomes a colour with no editor stored.
