@@ -427,6 +427,9 @@ void Session::clear_parked_packages() {
   package_open = false;
   ++generation;
   cook_result = GraphEvaluation{};
+  // With no package open no cached output can be used again; its memory
+  // goes now rather than when the next cooks push it out.
+  if (cook_cache) cook_cache->clear();
 }
 
 std::vector<OpenPackage> Session::open_packages() const {

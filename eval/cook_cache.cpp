@@ -361,6 +361,20 @@ std::uint64_t CookCache::total_size() const {
   return total_;
 }
 
+void CookCache::clear() {
+  // The buffers are freed after the lock is given back.
+  std::vector<Entry> gone;
+  {
+    std::lock_guard lock(mutex_);
+    gone.swap(entries_);
+    last_use_.clear();
+    slots_.clear();
+    held_.clear();
+    images_.clear();
+    total_ = 0;
+  }
+}
+
 std::size_t CookCache::entry_count() const {
   std::lock_guard lock(mutex_);
   return entries_.size();

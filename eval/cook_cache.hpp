@@ -50,6 +50,9 @@ class CookCache {
   // buffer, computed outside the lock on a miss.
   std::uint64_t image_hash(const Image& image);
 
+  // Drops every entry and remembered image hash (the session does so when
+  // its last package closes: nothing left can use them).
+  void clear();
   std::uint64_t budget() const;
   void set_budget(std::uint64_t budget);  // evicts down to the new budget
   // Bytes held: every distinct pixel buffer once, plus each entry's values.
