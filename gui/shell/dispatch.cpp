@@ -8,6 +8,7 @@
 #include "engine/session.hpp"
 #include "gui/cook/background_cook.hpp"
 #include "gui/docking/app_docking.hpp"
+#include "gui/function/function_editor_open.hpp"
 #include "gui/json/json_bridge.hpp"
 #include "gui/property/edit_target.hpp"
 
@@ -105,15 +106,8 @@ std::optional<Json> run_document_command(AppShell& app, std::string_view id, Jso
   if (id == "view.previewSize") app.ui.prefs.preview_size = app.session.preview_size.value_or(0);
   after_document_command(app, id);
   if (id == "view.3d.assign" || id == "view.3d.outputs") show_panel(app.ui.dock, Panel::View3d);
-  if (id == "graph.node.function.edit") {
-    if (const Json* target = result->get("target")) {
-      if (auto t = function_graph_target_from_json_value(*target)) {
-        app.function_editor_target = *t;
-        refresh_edit_target(app);
-        app.active_editor = ActiveEditor::Function;
-      }
-    }
-  }
+  // The function the command has just created or bound opens in its editor.
+  if (auto t = function_editor_target_from_reply(id, *result)) open_function_editor(app, *t);
   return std::move(*result);
 }
 

@@ -193,14 +193,24 @@ TEST(DocumentCommands, FollowUpsAfterSuccess) {
   EXPECT_FALSE(s.app.inspected_graph);
   EXPECT_TRUE(s.ui.dock.workspace.layout.contains_panel(Panel::Properties));
 
-  // The function editor opens on a readable target only.
-  s.fake["graph.node.function.edit"] = parse(R"({"target":{"kind":"parameter","node":5,"parameter":"opacity"}})");
-  run_document_command(s.app, "graph.node.function.edit", Json());
-  EXPECT_EQ(s.app.function_editor_target, (FunctionGraphTarget{FunctionGraphTarget::Parameter{5, "opacity"}}));
-  s.app.function_editor_target.reset();
-  s.fake["graph.node.function.edit"] = parse(R"({"target":{"kind":"nonsense"}})");
-  EXPECT_TRUE(run_document_command(s.app, "graph.node.function.edit", Json()));
-  EXPECT_FALSE(s.app.function_editor_target);
+  // The function editor opens on a driving or base-parameter function only,
+  // over a cleared FX-map editor and with the Graph panel shown.
+  for (const char* kept : {R"({"kind":"parameter","node":5,"parameter":"opacity"})", R"({"kind":"graph"})",
+                           R"({"kind":"pattern","owner":5,"node":1,"parameter":"x"})", R"({"kind":"nonsense"})"}) {
+    SCOPED_TRACE(kept);
+    s.fake["graph.node.function.edit"] = parse(std::string(R"({"target":)") + kept + "}");
+    EXPECT_TRUE(run_document_command(s.app, "graph.node.function.edit", Json()));
+    EXPECT_FALSE(s.app.function_editor_target);
+  }
+  s.app.fx_map_editor_target = FxMapEditorTarget{};
+  s.ui.dock.focus_request.reset();
+  const Json dynamic = parse(R"({"target":{"kind":"dynamic","node":5,"parameter":"opacity"}})");
+  s.fake["graph.node.function.edit"] = dynamic;
+  EXPECT_EQ(run_document_command(s.app, "graph.node.function.edit", Json()), std::optional(dynamic));
+  EXPECT_EQ(s.app.function_editor_target, (FunctionGraphTarget{FunctionGraphTarget::Dynamic{5, "opacity"}}));
+  EXPECT_EQ(s.app.active_editor, ActiveEditor::Function);
+  EXPECT_FALSE(s.app.fx_map_editor_target);
+  EXPECT_EQ(s.ui.dock.focus_request, std::optional(Panel::Graph));
 }
 
 }  // namespace shell_dispatch_test
