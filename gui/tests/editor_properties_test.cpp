@@ -437,6 +437,10 @@ TEST(PatternParameterControl, OptionListsShowTheirLabelAndStoreIntegers) {
     EXPECT_EQ(r.pending[0].edit.parameter, "patterntype");
     EXPECT_EQ(r.pending[0].edit.id, 4u);
     EXPECT_TRUE(r.pending[0].from_editor);
+    // The entry already chosen edits nothing.
+    r.click("Pattern");
+    r.click("Disc");
+    EXPECT_EQ(r.pending.size(), 1u);
   }
   {
     Row r("patterntype", Value::of_int(25));

@@ -3,11 +3,14 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/function_graph.hpp"
 #include "core/numeric.hpp"
 #include "gui/i18n/i18n.hpp"
+#include "gui/property/option_lists.hpp"
 #include "gui/property/value_editors.hpp"
 #include "nodes/catalogue.hpp"
 #include "vrell-libs/toolkit/layout/ui.hpp"
@@ -98,19 +101,22 @@ void pattern_parameter_control(tk::Ui& ui, const PatternNode& node, const Parame
   Value working = current;
   if (const std::span<const PatternOption> options = pattern_parameter_options(name); !options.empty()) {
     if (const std::optional<std::int32_t> shown = pattern_option_integer(working)) {
-      std::optional<std::int32_t> chosen;
+      // A negative value matches no entry (every code is 0 or more).
+      std::uint32_t bound = static_cast<std::uint32_t>(*shown);
+      bool changed = false;
       tk::ComboBox combo;
       combo.id_salt = std::string(name);
       combo.selected_text = std::string(pattern_option_label(options, *shown));
       combo.accessible_name = std::string(definition.label);
       combo.show(ui, [&](tk::Ui& list) {
-        for (const PatternOption& o : options) {
-          tk::IdScope scope(list, static_cast<std::uint64_t>(static_cast<std::uint32_t>(o.value)));
-          if (tk::selectable_label(list, o.value == *shown, o.label).primary_clicked()) chosen = o.value;
-        }
+        std::vector<std::pair<std::uint32_t, std::string>> codes;
+        codes.reserve(options.size());
+        for (const PatternOption& o : options)
+          codes.emplace_back(static_cast<std::uint32_t>(o.value), std::string(o.label));
+        changed = coded_option_list(list, codes, bound);
       });
-      if (chosen && *chosen != *shown) {
-        working = Value::of_int(*chosen);
+      if (changed) {
+        working = Value::of_int(static_cast<std::int32_t>(bound));
         pending.push_back(edit_of(node, name, working, true));
       }
     }
