@@ -129,7 +129,7 @@ Float2 displaced_pin_pos(const Pin& pin, const CanvasDrag* drag, bool snap) {
 }
 
 void draw_canvas_frames(const AnnotationDrawState& s, tk::Ui& ui, std::span<const Frame> frames,
-                        const CanvasTransform& t, std::vector<FrameHitTarget>& out) {
+                        const CanvasTransform& t, std::vector<FrameHitArea>& out) {
   out.clear();
   if (frames.empty()) return;
   const tk::Painter painter = ui.painter().with_clip_rect(s.canvas_rect);
@@ -156,7 +156,7 @@ void draw_canvas_frames(const AnnotationDrawState& s, tk::Ui& ui, std::span<cons
     const bool selected = canvas_drawing_detail::is_selected(s, AnnotationRef::Kind::Frame, f.id);
     painter.rect(r, tk::CornerRadius{}, fill,
                  selected ? tk::Stroke{2.f, s.accent} : tk::Stroke{1.f, Color32::black_alpha(180)});
-    FrameHitTarget hit{r, Rect::nothing(), {{r.max.x - 12.f, r.max.y - 12.f}, r.max}, f.id};
+    FrameHitArea hit{r, Rect::nothing(), {{r.max.x - 12.f, r.max.y - 12.f}, r.max}, f.id};
     if (f.title_visible) {
       const tk::FontId font{std::clamp(24.f * t.zoom, 8.f, 64.f), tk::FontFamily::Proportional};
       hit.title = painter.text({r.min.x, r.min.y - t.zoom}, tk::Align2{tk::Align::Min, tk::Align::Max}, f.title, font,

@@ -65,7 +65,7 @@ Float2 displaced_pin_pos(const Pin& p, const CanvasDrag* drag, bool snap);
 // point (0, 0, 0, 180), the visible title above it, the description inside,
 // the resize handle's diagonal. `out` receives one record per frame drawn.
 void draw_canvas_frames(const AnnotationDrawState& s, vrell::tk::Ui& ui, std::span<const Frame> frames,
-                        const CanvasTransform& t, std::vector<FrameHitTarget>& out);
+                        const CanvasTransform& t, std::vector<FrameHitArea>& out);
 // The comments' wrapped texts; hit rectangles at least 24 × 16 points.
 void draw_canvas_comments(const AnnotationDrawState& s, vrell::tk::Ui& ui, std::span<const Comment> comments,
                           const CanvasTransform& t, std::vector<AnnotationHitTarget>& out);

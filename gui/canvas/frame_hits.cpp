@@ -3,9 +3,9 @@
 namespace olv::gui {
 
 const FrameHitArea* find_frame_hit(std::span<const FrameHitArea> areas, float x, float y) noexcept {
-  auto inside = [&](const std::array<float, 4>& r) { return r[0] <= x && x <= r[2] && r[1] <= y && y <= r[3]; };
+  auto inside = [&](const vrell::tk::Rect& r) { return r.min.x <= x && x <= r.max.x && r.min.y <= y && y <= r.max.y; };
   for (auto it = areas.rbegin(); it != areas.rend(); ++it) {
-    if (inside(it->first) || inside(it->second)) return &*it;
+    if (inside(it->rect) || inside(it->title)) return &*it;
   }
   return nullptr;
 }

@@ -37,7 +37,7 @@ bool annotation_drag(const CanvasDrag& gesture) {
 
 }  // namespace subgraph_annotation_input_detail
 
-void subgraph_annotation_input(OlvenicApp& app, tk::Ui& ui, std::span<const FrameHitTarget> frames,
+void subgraph_annotation_input(OlvenicApp& app, tk::Ui& ui, std::span<const FrameHitArea> frames,
                                std::span<const AnnotationHitTarget> comments,
                                std::span<const AnnotationHitTarget> pins, float zoom) {
   using namespace subgraph_annotation_input_detail;
@@ -73,9 +73,7 @@ void subgraph_annotation_input(OlvenicApp& app, tk::Ui& ui, std::span<const Fram
       } else if (const AnnotationHitTarget* comment = topmost_holding(comments, *pointer)) {
         begin_comment_drag(app, comment->id);
       } else {
-        const FrameHitTarget* frame = nullptr;
-        for (auto it = frames.rbegin(); it != frames.rend() && frame == nullptr; ++it)
-          if (rect_holds(it->rect, *pointer) || rect_holds(it->title, *pointer)) frame = &*it;
+        const FrameHitArea* frame = find_frame_hit(frames, pointer->x, pointer->y);
         if (frame != nullptr) begin_frame_drag(app, frame->id, rect_holds(frame->handle, *pointer));
         else run_document_command(app.shell, "graph.annotation.select", Json(JsonObject{}));
       }

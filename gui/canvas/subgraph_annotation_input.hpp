@@ -19,7 +19,7 @@ namespace olv::gui {
 
 class OlvenicApp;
 
-void subgraph_annotation_input(OlvenicApp& app, vrell::tk::Ui& ui, std::span<const FrameHitTarget> frames,
+void subgraph_annotation_input(OlvenicApp& app, vrell::tk::Ui& ui, std::span<const FrameHitArea> frames,
                                std::span<const AnnotationHitTarget> comments,
                                std::span<const AnnotationHitTarget> pins, float zoom);
 

@@ -245,8 +245,7 @@ void function_canvas(OlvenicApp& app, tk::Ui& ui) {
   // 12. The pointer over an annotation.
   bool over_annotation = false;
   if (const std::optional<Vec2> pointer = ctx.input().pointer().hover_pos()) {
-    for (const FrameHitTarget& f : frame.frames)
-      over_annotation = over_annotation || rect_holds(f.rect, *pointer) || rect_holds(f.title, *pointer);
+    over_annotation = find_frame_hit(frame.frames, pointer->x, pointer->y) != nullptr;
     for (const AnnotationHitTarget& c : frame.comments) over_annotation = over_annotation || rect_holds(c.rect, *pointer);
     for (const AnnotationHitTarget& p : frame.pins) over_annotation = over_annotation || rect_holds(p.rect, *pointer);
   }

@@ -92,7 +92,7 @@ struct FunctionCanvasFrame {
   vrell::tk::Response response;
   CanvasTransform transform;
   vrell::tk::Rect rect;
-  std::vector<FrameHitTarget> frames;
+  std::vector<FrameHitArea> frames;
   std::vector<AnnotationHitTarget> comments;
   std::vector<AnnotationHitTarget> pins;
   std::vector<SubgraphCanvasCache::NodeRect> node_rects;  // document order

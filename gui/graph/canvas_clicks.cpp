@@ -53,8 +53,7 @@ const NodeRect* topmost_rect(const Rects& rects, tk::Vec2 p) {
 bool over_item(const GraphCanvasFrame& frame, tk::Vec2 p) {
   for (const NodeWidget& w : frame.node_widgets)
     if (rect_holds(w.response.rect, p)) return true;
-  for (const FrameHitTarget& f : frame.frames)
-    if (rect_holds(f.rect, p) || rect_holds(f.title, p)) return true;
+  if (find_frame_hit(frame.frames, p.x, p.y) != nullptr) return true;
   return topmost_rect(frame.comments, p) != nullptr || topmost_rect(frame.pins, p) != nullptr;
 }
 

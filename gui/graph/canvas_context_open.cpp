@@ -67,13 +67,9 @@ void background_secondary_click(OlvenicApp& app, const GraphCanvasFrame& frame, 
   } else if (const NodeRect* comment = last_rect_holding(frame.comments, pointer)) {
     select_annotation(app, "comment", comment->id);
     over_item = true;
-  } else {
-    for (auto it = frame.frames.rbegin(); it != frame.frames.rend(); ++it)
-      if (rect_holds(it->rect, pointer) || rect_holds(it->title, pointer)) {
-        select_annotation(app, "frame", it->id);
-        over_item = true;
-        break;
-      }
+  } else if (const FrameHitArea* f = find_frame_hit(frame.frames, pointer.x, pointer.y)) {
+    select_annotation(app, "frame", f->id);
+    over_item = true;
   }
   if (frame.hovered_wire && !over_item) {
     canvas.context_wire = *frame.hovered_wire;

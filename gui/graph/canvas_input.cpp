@@ -139,9 +139,8 @@ void press(OlvenicApp& app, tk::Ui& ui, const GraphCanvasFrame& frame, tk::Vec2 
     if (plain && in_group) std::get<drag::MoveNodes>(canvas.drag).select_alone_on_click = it->node;
     return;
   }
-  for (auto it = frame.frames.rbegin(); it != frame.frames.rend(); ++it) {
-    if (!rect_holds(it->rect, pointer) && !rect_holds(it->title, pointer)) continue;
-    begin_frame_drag(app, it->id, rect_holds(it->handle, pointer));
+  if (const FrameHitArea* f = find_frame_hit(frame.frames, pointer.x, pointer.y)) {
+    begin_frame_drag(app, f->id, rect_holds(f->handle, pointer));
     return;
   }
   canvas.drag = drag::Marquee{pointer};

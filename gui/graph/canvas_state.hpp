@@ -16,6 +16,7 @@
 
 #include "core/graph.hpp"
 #include "engine/canvas_target.hpp"
+#include "gui/canvas/frame_hits.hpp"
 #include "vrell-libs/toolkit/core/events.hpp"
 #include "vrell-libs/toolkit/core/geometry.hpp"
 #include "vrell-libs/toolkit/core/response.hpp"
@@ -170,13 +171,6 @@ struct CommentDrag {
 using CanvasDrag = std::variant<drag::None, drag::MoveNodes, drag::Marquee, drag::WireFromOutput, drag::WireFromInput,
                                 drag::WirePress, drag::Pan, drag::FrameDrag, drag::PinDrag, drag::CommentDrag>;
 
-// What the shared annotation drawing returns for each frame drawn.
-struct FrameHitTarget {
-  vrell::tk::Rect rect;
-  vrell::tk::Rect title = vrell::tk::Rect::nothing();
-  vrell::tk::Rect handle;
-  std::uint64_t id = 0;
-};
 // One comment or pin drawn.
 struct AnnotationHitTarget {
   std::uint64_t id = 0;
@@ -195,7 +189,7 @@ struct GraphCanvasFrame {
   vrell::tk::Rect rect;
   CanvasTransform transform;
   std::vector<NodeWidget> node_widgets;
-  std::vector<FrameHitTarget> frames;
+  std::vector<FrameHitArea> frames;
   std::vector<NodeRect> comments;
   std::vector<NodeRect> pins;
   std::optional<PortLayout> hovered_port;

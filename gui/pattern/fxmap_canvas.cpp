@@ -84,7 +84,7 @@ struct Scratch {
   std::vector<Rect> rect_by_id;
   std::vector<bool> has_rect;
   std::vector<std::uint32_t> selection_sorted;
-  std::vector<FrameHitTarget> frames;
+  std::vector<FrameHitArea> frames;
   std::vector<AnnotationHitTarget> comments;
   std::vector<AnnotationHitTarget> pins;
   std::vector<PatternNodeWidget> node_widgets;
@@ -500,8 +500,7 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
   // 14. The pointer over an annotation.
   bool over_annotation = false;
   if (pointer) {
-    for (const FrameHitTarget& f : s.frames)
-      over_annotation = over_annotation || rect_holds(f.rect, *pointer) || rect_holds(f.title, *pointer);
+    over_annotation = find_frame_hit(s.frames, pointer->x, pointer->y) != nullptr;
     for (const NodeRect& c : gc.comment_rects) over_annotation = over_annotation || rect_holds(c.rect, *pointer);
     for (const NodeRect& p : gc.pin_rects) over_annotation = over_annotation || rect_holds(p.rect, *pointer);
   }

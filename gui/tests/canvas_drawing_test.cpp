@@ -103,7 +103,7 @@ TEST(CanvasAnnotations, FramesCommentsAndPinsGiveTheirHitRects) {
   s.canvas_rect = {{0, 0}, {800, 600}};
   s.accent = tk::Color32::rgb(1, 2, 3);
   s.selected = AnnotationRef{AnnotationRef::Kind::Frame, 1};
-  std::vector<FrameHitTarget> frame_hits;
+  std::vector<FrameHitArea> frame_hits;
   std::vector<AnnotationHitTarget> comment_hits, pin_hits;
   Harness h;
   const CanvasTransform t{{10, 10}, {0, 0}, 1.f};

@@ -381,10 +381,11 @@ TEST(FunctionTargetUi, EngineFormBothWays) {
 }
 
 TEST(FrameHitUi, TopmostFrameUnderThePoint) {
+  using R = vrell::tk::Rect;
   const FrameHitArea areas[] = {
-      {{0, 0, 10, 10}, {20, 20, 30, 30}, {40, 40, 50, 50}, 1},
-      {{5, 5, 15, 15}, {0, 0, 0, 0}, {0, 0, 0, 0}, 2},
-      {{9, 9, 1, 1}, {9, 9, 1, 1}, {0, 0, 0, 0}, 3},
+      {R{{0, 0}, {10, 10}}, R{{20, 20}, {30, 30}}, R{{40, 40}, {50, 50}}, 1},
+      {R{{5, 5}, {15, 15}}, R::nothing(), R{}, 2},
+      {R{{9, 9}, {1, 1}}, R{{9, 9}, {1, 1}}, R{}, 3},
   };
   EXPECT_EQ(find_frame_hit({}, 0, 0), nullptr);
   const std::tuple<float, float, std::uint64_t> cases[] = {

@@ -49,7 +49,7 @@ Session annotated_session() {
 struct Canvas {
   AppHarness h{annotated_session(), UiState{}};
   tk::testing::Harness t{{800.f, 600.f}};
-  std::vector<FrameHitTarget> frames{
+  std::vector<FrameHitArea> frames{
       {tk::Rect{{0, 40}, {400, 400}}, tk::Rect{{0, 10}, {400, 40}}, tk::Rect{{388, 388}, {400, 400}}, 1},
       {tk::Rect{{100, 100}, {200, 200}}, tk::Rect::nothing(), tk::Rect{{188, 188}, {200, 200}}, 2}};
   std::vector<AnnotationHitTarget> comments{{3, tk::Rect{{300, 300}, {340, 320}}}};
