@@ -266,11 +266,11 @@ void function_canvas(OlvenicApp& app, tk::Ui& ui) {
     s.cache_wires[i].port.assign(frame.wires[i].input);
     s.cache_wires[i].points = frame.wires[i].points;
   }
+  // The cache's previous lists come back to the scratch for their storage.
   SubgraphCanvasCache& cache = app.subgraph_canvas;
-  cache.canvas_rect = frame.rect;
-  std::swap(cache.nodes, s.cache_nodes);
-  std::swap(cache.ports, s.cache_ports);
-  std::swap(cache.wires, s.cache_wires);
+  SubgraphCanvasCache::store(std::exchange(s.cache_nodes, std::move(cache.nodes)),
+                             std::exchange(s.cache_ports, std::move(cache.ports)),
+                             std::exchange(s.cache_wires, std::move(cache.wires)), cache, frame.rect);
   gc.layout_key.reset();  // the node-graph canvas rebuilds its own lists
   gc.node_rects.resize(frame.node_rects.size());
   for (std::size_t i = 0; i < frame.node_rects.size(); ++i)

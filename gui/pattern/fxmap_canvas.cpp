@@ -492,10 +492,19 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
   to_rects(s.comments, gc.comment_rects);
   to_rects(s.pins, gc.pin_rects);
   app.ui_state.transient.frame_whole_graph = false;
-  SubgraphCanvasCache& cache = app.subgraph_canvas;
-  cache.canvas_rect = rect;
-  cache.nodes.resize(gc.node_rects.size());
-  for (std::size_t i = 0; i < gc.node_rects.size(); ++i) cache.nodes[i] = {gc.node_rects[i].id, gc.node_rects[i].rect};
+  {
+    std::vector<SubgraphCanvasCache::NodeRect> nodes(gc.node_rects.size());
+    for (std::size_t i = 0; i < gc.node_rects.size(); ++i) nodes[i] = {gc.node_rects[i].id, gc.node_rects[i].rect};
+    std::vector<SubgraphCanvasCache::PortAnchor> ports(gc.ports.size());
+    for (std::size_t i = 0; i < gc.ports.size(); ++i) {
+      const PortLayout& p = gc.ports[i];
+      ports[i] = {p.port, p.label, p.node, p.pos, p.side == 1};
+    }
+    std::vector<SubgraphCanvasCache::WireCurve> wires(gc.wire_shapes.size());
+    for (std::size_t i = 0; i < gc.wire_shapes.size(); ++i)
+      wires[i] = {gc.wire_shapes[i].to_port, gc.wire_shapes[i].points};
+    SubgraphCanvasCache::store(std::move(nodes), std::move(ports), std::move(wires), app.subgraph_canvas, rect);
+  }
 
   // 14. The pointer over an annotation.
   bool over_annotation = false;

@@ -174,6 +174,17 @@ TEST(FxMapCanvas, DrawsNodesPortsLinksAndRoot) {
   EXPECT_EQ(gc.wire_shapes[0].points[3], (tk::Vec2{200, 390}));
   EXPECT_EQ(e.state().selected_links, (std::vector<WireRef>{{1, "output1"}}));
   EXPECT_EQ(e.state().focus, std::optional<std::uint32_t>(2));
+  // The same lists go to the sub-graph canvas cache.
+  const SubgraphCanvasCache& cache = e.app().subgraph_canvas;
+  EXPECT_EQ(cache.canvas_rect, (tk::Rect{{0, 0}, {800, 600}}));
+  ASSERT_EQ(cache.nodes.size(), 3u);
+  EXPECT_EQ(cache.nodes[2].rect, gc.node_rects[2].rect);
+  ASSERT_EQ(cache.ports.size(), 10u);
+  EXPECT_EQ(cache.ports[3].label, "Bottom left");
+  EXPECT_TRUE(cache.ports[3].output);
+  ASSERT_EQ(cache.wires.size(), 1u);
+  EXPECT_EQ(cache.wires[0].port, "output1");
+  EXPECT_EQ(cache.wires[0].points, gc.wire_shapes[0].points);
 
   const tk::Color32 accent = theme_colors(e.t.ctx()).colors[slot::accent];
   const auto records = e.t.records();
