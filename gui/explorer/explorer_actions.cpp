@@ -7,6 +7,7 @@
 #include "core/package.hpp"
 #include "engine/session.hpp"
 #include "gui/docking/app_docking.hpp"
+#include "gui/graph/panel_lookups.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
@@ -54,9 +55,9 @@ void create_folder_action(OlvenicApp& app, const ExplorerItem& item, const std::
   args.insert_or_assign("parent", Json(folder));
   const std::optional<Json> reply = run_document_command(app.shell, "folder.create", Json(std::move(args)));
   if (!reply) return;
-  const Json* created = reply->get("folder");
-  if (created == nullptr || !created->is_string()) return;
-  const std::string path = created->if_string()->str();
+  const std::optional<std::string> created = reply_folder(*reply);
+  if (!created) return;
+  const std::string& path = *created;
   app.shell.inspected_item = InspectedItem{item.document, path};
   app.shell.inspected_graph.reset();
   app.shell.selected_explorer_item = explorer_folder_item(item.document, path);

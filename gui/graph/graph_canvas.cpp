@@ -219,11 +219,9 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
   // 10. Wires.
   const auto* pulled = std::get_if<drag::WireFromOutput>(&gc.drag);
   const std::optional<WireRef> detached = pulled != nullptr ? pulled->detached : std::nullopt;
-  if (gc.wire_ends_detached != detached) {
-    find_wire_ends(g.connections, gc.layouts, gc.drag, gc.wire_ends);
-    gc.wire_ends_detached = detached;
-  }
-  shape_wires(g.connections, gc.wire_ends, gc.layouts, t, gc.wire_shapes);
+  build_wire_shapes(g.connections, gc.layouts, t, gc.drag, gc.wire_ends_detached == detached, gc.wire_ends,
+                    gc.wire_shapes);
+  gc.wire_ends_detached = detached;
   frame.hovered_wire = pick_wire(gc.wire_shapes, gc.drag, picked, rect, gc.node_rects, gc.ports);
   const CanvasSizes sizes = canvas_sizes(t.zoom);
   const float wire_width = sizes.wire;

@@ -111,26 +111,11 @@ WireShape make_wire_shape(NodeId to, std::string to_port, const std::array<Vec2,
   return {to, std::move(to_port), points, wires_detail::bounds_of(points)};
 }
 
-std::vector<WireShape> build_wire_shapes(const ConnectionList& connections,
-                                         const std::vector<NodeLayout>& layouts, const CanvasTransform& t,
-                                         const CanvasDrag& drag) {
-  std::vector<WireEnds> ends;
-  find_wire_ends(connections, layouts, drag, ends);
-  std::vector<WireShape> shapes;
-  shape_wires(connections, ends, layouts, t, shapes);
-  return shapes;
-}
-
-float wire_distance(const std::array<Vec2, 4>& p, Vec2 q) {
-  float best = std::numeric_limits<float>::infinity();
-  Vec2 prev = p[0];
-  for (int k = 1; k <= 32; ++k) {
-    const Vec2 next = wires_detail::bezier_at(p, static_cast<float>(k) / 32.f);
-    const float d = wires_detail::segment_distance_sq(prev, next, q);
-    if (d < best) best = d;  // NaN never compares below
-    prev = next;
-  }
-  return std::sqrt(best);
+void build_wire_shapes(const ConnectionList& connections, const std::vector<NodeLayout>& layouts,
+                       const CanvasTransform& t, const CanvasDrag& drag, bool ends_fresh, std::vector<WireEnds>& ends,
+                       std::vector<WireShape>& out) {
+  if (!ends_fresh) find_wire_ends(connections, layouts, drag, ends);
+  shape_wires(connections, ends, layouts, t, out);
 }
 
 namespace wires_detail {

@@ -30,14 +30,12 @@ void find_wire_ends(const ConnectionList& connections, const std::vector<NodeLay
 void shape_wires(const ConnectionList& connections, std::span<const WireEnds> ends,
                  const std::vector<NodeLayout>& layouts, const CanvasTransform& t, std::vector<WireShape>& out);
 
-// Both steps: one shape per drawable connection, in connection order.
-std::vector<WireShape> build_wire_shapes(const ConnectionList& connections,
-                                         const std::vector<NodeLayout>& layouts, const CanvasTransform& t,
-                                         const CanvasDrag& drag);
-
-// The distance from `q` to the curve, over 32 straight segments; NaN
-// distances are ignored (infinity when every one is NaN).
-float wire_distance(const std::array<vrell::tk::Vec2, 4>& p, vrell::tk::Vec2 q);
+// Both steps: one shape per drawable connection, in connection order,
+// into `out`. The ends are found again unless `ends_fresh` says those in
+// `ends` still hold (same layouts, connections and pulled wire).
+void build_wire_shapes(const ConnectionList& connections, const std::vector<NodeLayout>& layouts,
+                       const CanvasTransform& t, const CanvasDrag& drag, bool ends_fresh, std::vector<WireEnds>& ends,
+                       std::vector<WireShape>& out);
 
 // The nearest shape whose curve passes within 5 points of `q` (shapes
 // whose bounds grown by 5 miss `q` are skipped); the earlier on ties.

@@ -8,6 +8,7 @@
 #include "engine/session.hpp"
 #include "gui/function/function_edits.hpp"
 #include "gui/graph/panel_lookups.hpp"
+#include "gui/graph/pick_rows.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/property/node_sections.hpp"
 #include "gui/property/properties_panel.hpp"
@@ -44,27 +45,6 @@ struct OpenAtPress {
 bool reads_a_variable(std::string_view op) { return (op.size() > 3 && op.starts_with("get_")) || op == "isdefined"; }
 
 }  // namespace function_node_properties_detail
-
-bool variable_suggestions_list(tk::Ui& ui, std::span<const std::string> suggestions, std::string& text,
-                               bool& changed) {
-  if (suggestions.empty()) {
-    tk::label(ui, tr("No suggested variables"));
-    return false;
-  }
-  bool chosen = false;
-  for (std::size_t i = 0; i < suggestions.size(); ++i) {
-    tk::IdScope scope(ui, static_cast<std::uint64_t>(i));
-    const std::string& name = suggestions[i];
-    if (tk::selectable_label(ui, name == text, name).primary_clicked()) {
-      if (name != text) {
-        text = name;
-        changed = true;
-      }
-      chosen = true;
-    }
-  }
-  return chosen;
-}
 
 void function_variable_field(tk::Ui& ui, std::string& text, std::uint32_t node, bool& changed,
                              const std::function<std::vector<std::string>()>& suggestions) {
@@ -104,14 +84,13 @@ void function_variable_field(tk::Ui& ui, std::string& text, std::uint32_t node, 
   if (!ctx.is_popup_open(popup)) return;
   if (auto area = tk::menu_detail::begin_menu(ctx, popup, button.rect.left_bottom(), kPopupWidth, true, choose)) {
     const std::vector<std::string> names = suggestions();
-    bool chosen = false;
     tk::ScrollArea scroll;
     scroll.id_salt = "variables";
     scroll.name = "Suggested variables";
     scroll.max_height = kPopupHeight;
-    scroll.show(area->content, [&](tk::Ui& list) { chosen = variable_suggestions_list(list, names, text, changed); });
+    // A chosen row closes the popup.
+    scroll.show(area->content, [&](tk::Ui& list) { variable_suggestion_rows(list, names, text, changed); });
     tk::menu_detail::end_menu(ctx, *area);
-    if (chosen) ctx.close_popup(popup);
   }
 }
 

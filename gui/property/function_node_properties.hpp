@@ -48,9 +48,4 @@ void function_node_properties(OlvenicApp& app, vrell::tk::Ui& ui, const Function
 void function_variable_field(vrell::tk::Ui& ui, std::string& text, std::uint32_t node, bool& changed,
                              const std::function<std::vector<std::string>()>& suggestions);
 
-// The popup's list: see `function_variable_field`; true when a name was
-// chosen.
-bool variable_suggestions_list(vrell::tk::Ui& ui, std::span<const std::string> suggestions, std::string& text,
-                               bool& changed);
-
 }  // namespace olv::gui

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "gui/graph/panel_lookups.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "gui/widgets/widgets.hpp"
@@ -36,15 +37,14 @@ const InheritanceChoice& inheritance_choice(Inheritance mode) {
 }
 
 void inheritance_choice_list(tk::Ui& ui, Inheritance current, AppShell& app, NodeId node, BaseParameter kind) {
-  for (const InheritanceChoice& c : kInheritanceChoices) {
-    if (!tk::selectable_label(ui, c.mode == current, tr(c.label)).primary_clicked()) continue;
-    JsonObject args;
-    args.insert_or_assign("id", Json(static_cast<std::uint64_t>(node)));
-    args.insert_or_assign("param", Json(kind.key_text()));
-    args.insert_or_assign("inheritance", Json(c.value));
-    run_document_command(app, "graph.node.base", Json(std::move(args)));
-    tk::close_menus(ui.ctx());
-  }
+  static constexpr auto kChoices = [] {
+    std::array<InheritanceMenuChoice, kInheritanceChoices.size()> out{};
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = {static_cast<std::uint8_t>(kInheritanceChoices[i].mode), kInheritanceChoices[i].label};
+    return out;
+  }();
+  base_parameter_inheritance_menu(kChoices, static_cast<std::uint8_t>(current), app, node,
+                                  static_cast<std::uint8_t>(kind.key), ui);
 }
 
 void binding_menu_contents(AppShell& app, tk::Ui& ui, const Node& node, BaseParameter kind) {

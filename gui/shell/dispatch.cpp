@@ -9,6 +9,7 @@
 #include "gui/cook/background_cook.hpp"
 #include "gui/docking/app_docking.hpp"
 #include "gui/function/function_editor_open.hpp"
+#include "gui/graph/panel_lookups.hpp"
 #include "gui/json/json_bridge.hpp"
 #include "gui/property/edit_target.hpp"
 
@@ -121,8 +122,8 @@ void commit_folder_attribute_edit(AppShell& app) {
   args.insert_or_assign(edit->attribute, Json(edit->edited));
   const std::optional<Json> r = run_document_command(app, "folder.attributes", Json(std::move(args)));
   if (!r) return;
-  if (const Json* folder = r->get("folder"); folder != nullptr && folder->is_string()) {
-    const std::string path(folder->if_string()->view());
+  if (std::optional<std::string> folder = reply_folder(*r)) {
+    const std::string& path = *folder;
     app.selected_explorer_item = ExplorerSelection{ExplorerSelection::Kind::Folder, edit->document, path, 0};
     app.inspected_item = InspectedItem{edit->document, path};
   }

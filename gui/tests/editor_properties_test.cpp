@@ -24,6 +24,7 @@
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "gui/testing/app_harness.hpp"
+#include "gui/graph/pick_rows.hpp"
 #include "gui/widgets/pattern_parameter_control.hpp"
 #include "nodes/catalogue.hpp"
 #include "nodes/function/instances.hpp"
@@ -297,17 +298,16 @@ TEST(FunctionNodeProperties, ChoosingTheNameAlreadyTypedSendsNothing) {
   tk::testing::Harness t{{400.f, 400.f}};
   const std::vector<std::string> names{"$pos", "a"};
   std::string text = "a";
-  bool changed = false, chosen = false;
+  bool changed = false;
   const auto draw = [&](tk::Context& ctx) {
     tk::Ui root = tk::central_ui(ctx);
-    chosen = variable_suggestions_list(root, names, text, changed) || chosen;
+    variable_suggestion_rows(root, names, text, changed);
   };
   t.step(draw);
   const tk::AccessNode* a = t.access().find_by_label("a");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->selected, true);
   t.run(tk::testing::script::click(a->rect.center()), draw);
-  EXPECT_TRUE(chosen);
   EXPECT_FALSE(changed);
   t.step(draw);
   t.run(tk::testing::script::click(t.access().find_by_label("$pos")->rect.center()), draw);
@@ -317,7 +317,7 @@ TEST(FunctionNodeProperties, ChoosingTheNameAlreadyTypedSendsNothing) {
   std::string none_text;
   t.step([&](tk::Context& ctx) {
     tk::Ui root = tk::central_ui(ctx);
-    (void)variable_suggestions_list(root, {}, none_text, changed);
+    variable_suggestion_rows(root, {}, none_text, changed);
   });
   EXPECT_NE(t.access().find_by_label("No suggested variables"), nullptr);
 }

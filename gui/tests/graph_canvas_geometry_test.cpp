@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,11 @@ std::vector<NodeLayout> lay_out(const Graph& g, bool thumbnails = true, const Ca
 }
 
 TEST(NodeAppearance, TitlesAndColours) {
+  const auto title_case = [](std::string_view text) {
+    std::string out = "x";  // appended after what the text holds
+    append_title_case(out, text);
+    return out.substr(1);
+  };
   EXPECT_EQ(title_case("normal_map_DX"), "Normal Map DX");
   EXPECT_EQ(title_case("__a  b_"), "A B");
   EXPECT_EQ(title_case("\xC3\x9F" "x"), "SSx");  // the full upper-case mapping
@@ -267,6 +274,32 @@ TEST(Wires, CurvesAndHover) {
   EXPECT_EQ(pick_wire(shapes, drag::WirePress{{2, "b"}, {}}, Vec2{700, 500}, canvas, {}, {}), (WireRef{2, "b"}));
 }
 
+// The distance from `q` to the curve, over 32 straight segments; NaN
+// distances are ignored.
+float wire_distance(const std::array<Vec2, 4>& p, Vec2 q) {
+  const auto at = [&](float t) {
+    const float u = 1.f - t;
+    const float a = u * u * u, b = 3.f * u * u * t, c = 3.f * u * t * t, d = t * t * t;
+    return Vec2{a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x, a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y};
+  };
+  float best = std::numeric_limits<float>::infinity();
+  Vec2 prev = p[0];
+  for (int k = 1; k <= 32; ++k) {
+    const Vec2 next = at(static_cast<float>(k) / 32.f);
+    const Vec2 ab = next - prev;
+    const float len2 = ab.x * ab.x + ab.y * ab.y;
+    Vec2 c = prev;
+    if (len2 > 0.f) {
+      const float s = std::clamp(((q.x - prev.x) * ab.x + (q.y - prev.y) * ab.y) / len2, 0.f, 1.f);
+      c = {prev.x + ab.x * s, prev.y + ab.y * s};
+    }
+    const float d = (q.x - c.x) * (q.x - c.x) + (q.y - c.y) * (q.y - c.y);
+    if (d < best) best = d;
+    prev = next;
+  }
+  return std::sqrt(best);
+}
+
 // The hover test agrees with the plain 32-segment distance on every point.
 TEST(Wires, HoverTestMatchesTheSampledDistance) {
   std::uint32_t seed = 7;
@@ -297,15 +330,22 @@ TEST(Wires, ShapesFollowLayouts) {
   g.connections = {{1, "out0", 2, "in0"}, {1, "out0", 2, "in1"}, {1, "out0", 2, "missing"}, {7, "x", 2, "in0"}};
   const auto layouts = lay_out(g);
   const CanvasTransform t{{10, 10}, {0, 0}, 2.f};
-  auto shapes = build_wire_shapes(g.connections, layouts, t, {});
+  std::vector<WireEnds> ends;
+  std::vector<WireShape> shapes;
+  build_wire_shapes(g.connections, layouts, t, {}, false, ends, shapes);
   ASSERT_EQ(shapes.size(), 2u);
   EXPECT_EQ(shapes[0].points[0], t.to_screen(layouts[0].outputs[0].pos));
   EXPECT_EQ(shapes[1].points[3], t.to_screen(layouts[1].inputs[1].pos));
   EXPECT_EQ(shapes[1].to_port, "in1");
   // The wire pulled off its input is not shaped.
-  shapes = build_wire_shapes(g.connections, layouts, t, drag::WireFromOutput{1, "out0", WireRef{2, "in0"}});
+  const CanvasDrag pulled = drag::WireFromOutput{1, "out0", WireRef{2, "in0"}};
+  build_wire_shapes(g.connections, layouts, t, pulled, false, ends, shapes);
   ASSERT_EQ(shapes.size(), 1u);
   EXPECT_EQ(shapes[0].to_port, "in1");
+  // Fresh ends are kept: only the transform is applied again.
+  build_wire_shapes(g.connections, layouts, CanvasTransform{{0, 0}, {0, 0}, 1.f}, {}, true, ends, shapes);
+  ASSERT_EQ(shapes.size(), 1u);
+  EXPECT_EQ(shapes[0].points[3], layouts[1].inputs[1].pos);
 }
 
 }  // namespace graph_canvas_geometry_test

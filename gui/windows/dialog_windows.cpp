@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "gui/graph/panel_lookups.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/json/json_bridge.hpp"
 #include "gui/shell/app.hpp"
@@ -201,11 +202,11 @@ void rename_window(OlvenicApp& app, tk::Context& ctx) {
   if (!result) return;
   app.shell.rename_dialog.reset();
   ExplorerSelection selected = item;
-  if (const Json* path = result->get("folder"); path != nullptr && path->is_string()) {
+  if (std::optional<std::string> path = reply_folder(*result)) {
     selected = ExplorerSelection{};
     selected.kind = ExplorerSelection::Kind::Folder;
     selected.document = item.document;
-    selected.folder = path->if_string()->str();
+    selected.folder = std::move(*path);
   }
   app.shell.selected_explorer_item = std::move(selected);
 }
