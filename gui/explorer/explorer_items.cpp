@@ -118,12 +118,6 @@ ExplorerItem explorer_graph_item(std::uint64_t document, std::size_t graph) {
   i.graph = graph;
   return i;
 }
-ExplorerItem explorer_node_item(std::uint64_t document, std::size_t graph, std::uint64_t node) {
-  ExplorerItem i = explorer_graph_item(document, graph);
-  i.kind = K::Node;
-  i.node = node;
-  return i;
-}
 ExplorerItem explorer_resource_item(std::uint64_t document, std::string name) {
   ExplorerItem i;
   i.kind = K::Resource;
@@ -204,22 +198,6 @@ const PackageDocument* explorer_document(const Session& session, std::uint64_t d
   if (session.package_open && session.package.document_id == document) return &session.package.document;
   const auto it = session.parked.find(document);
   return it == session.parked.end() ? nullptr : &it->second.document;
-}
-
-const std::string* explorer_package_path(const Session& session, std::uint64_t document) {
-  const std::optional<std::string>* path = nullptr;
-  if (session.package_open && session.package.document_id == document) {
-    path = &session.package.path;
-  } else if (const auto it = session.parked.find(document); it != session.parked.end()) {
-    path = &it->second.path;
-  }
-  return path != nullptr && path->has_value() ? &**path : nullptr;
-}
-
-std::string package_section_label(const std::string* path, std::string_view name, bool modified) {
-  std::string label;
-  append_package_section_label(label, path, name, modified);
-  return label;
 }
 
 void append_package_section_label(std::string& out, const std::string* path, std::string_view name, bool modified) {

@@ -29,7 +29,6 @@ using ExplorerItem = ExplorerSelection;
 ExplorerItem explorer_package_item(std::uint64_t document);
 ExplorerItem explorer_folder_item(std::uint64_t document, std::string path);
 ExplorerItem explorer_graph_item(std::uint64_t document, std::size_t graph);
-ExplorerItem explorer_node_item(std::uint64_t document, std::size_t graph, std::uint64_t node);
 ExplorerItem explorer_resource_item(std::uint64_t document, std::string name);
 
 // The argument object of explorer commands (the document id never is part
@@ -54,15 +53,11 @@ bool is_resources_folder(const ExplorerItem& item);
 
 // The document of an open package; null when it is not open.
 const PackageDocument* explorer_document(const Session& session, std::uint64_t document);
-// The package's file path; null when it has none or is not open.
-const std::string* explorer_package_path(const Session& session, std::uint64_t document);
 
 // ---- the package section ----
 
-// The file name of the package (the text after the last "/" or "\"), else
-// the document's name; then "*" when it is modified.
-std::string package_section_label(const std::string* path, std::string_view name, bool modified);
-// The same label appended to `out`.
+// Appends the file name of the package (the text after the last "/" or
+// "\"), else the document's name; then "*" when it is modified.
 void append_package_section_label(std::string& out, const std::string* path, std::string_view name, bool modified);
 // Per graph index, the graph's function warnings one per line ("" for
 // none), into `out`. Scans only the graphs and nodes that changed since the

@@ -119,8 +119,8 @@ std::size_t function_input_row_count(const FunctionNode& node) noexcept;
 std::string_view function_input_row(const FunctionNode& node, std::size_t i) noexcept;
 
 // The node's rectangle in function-graph units with its top-left (a Dot:
-// centre) at `pos`.
-vrell::tk::Rect function_node_rect(const FunctionNode& node, Float2 pos, bool thumbnails);
+// centre) at `pos`, for its `function_input_row_count` rows.
+vrell::tk::Rect function_node_rect(const FunctionNode& node, Float2 pos, bool thumbnails, std::size_t rows);
 // Port offsets below the top of a node `height` high with `rows` inputs.
 float function_input_port_y(float height, std::size_t rows, std::size_t i) noexcept;
 float function_output_port_y(float height) noexcept;

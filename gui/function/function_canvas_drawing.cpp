@@ -181,8 +181,7 @@ std::string_view function_input_row(const FunctionNode& node, std::size_t i) noe
   return op != nullptr && i < op->inputs.size() ? op->inputs[i] : std::string_view();
 }
 
-namespace function_drawing_detail {
-Rect node_rect_with_rows(const FunctionNode& node, Float2 pos, bool thumbnails, std::size_t rows) {
+Rect function_node_rect(const FunctionNode& node, Float2 pos, bool thumbnails, std::size_t rows) {
   if (node.op == "passthrough") {
     const float h = kFunctionDotSize / 2.f;
     return {{pos[0] - h, pos[1] - h}, {pos[0] + h, pos[1] + h}};
@@ -190,11 +189,6 @@ Rect node_rect_with_rows(const FunctionNode& node, Float2 pos, bool thumbnails, 
   const float r = static_cast<float>(std::max<std::size_t>(rows, 1));
   const float body = std::max(kFunctionRow * r + 8.f, thumbnails ? 100.f : 26.f);
   return {{pos[0], pos[1]}, {pos[0] + kFunctionNodeWidth, pos[1] + kFunctionHeader + body + kFunctionFooter}};
-}
-}  // namespace function_drawing_detail
-
-Rect function_node_rect(const FunctionNode& node, Float2 pos, bool thumbnails) {
-  return node_rect_with_rows(node, pos, thumbnails, function_input_row_count(node));
 }
 
 float function_input_port_y(float height, std::size_t rows, std::size_t i) noexcept {
@@ -280,10 +274,10 @@ bool draw_function_graph(OlvenicApp& app, FunctionEditorState& st, tk::Ui& ui, F
     p.node = &n;
     p.rows = function_input_row_count(n);
     p.dot = n.op == "passthrough";
-    p.base_rect = node_rect_with_rows(n, n.pos, thumbnails, p.rows);
+    p.base_rect = function_node_rect(n, n.pos, thumbnails, p.rows);
     p.rect = p.base_rect;
     if (move != nullptr && (n.id == move->anchor || sorted_holds(s.selection_sorted, n.id)))
-      p.rect = node_rect_with_rows(n, function_moved_position(n.pos, move->offset, snap), thumbnails, p.rows);
+      p.rect = function_node_rect(n, function_moved_position(n.pos, move->offset, snap), thumbnails, p.rows);
     s.placed.push_back(p);
     s.by_id.emplace_back(n.id, k);
   }

@@ -32,8 +32,6 @@ namespace function_input_detail {
 namespace tk = vrell::tk;
 namespace fi = function_interaction;
 
-bool with_modifier(const tk::Modifiers& m) { return m.ctrl || m.shift || m.command; }
-
 bool idle(const FunctionEditorState& st) { return std::holds_alternative<fi::Idle>(st.interaction); }
 
 Json coordinate(float v) { return std::isfinite(v) ? Json(static_cast<double>(v)) : Json(); }

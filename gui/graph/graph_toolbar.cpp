@@ -87,22 +87,6 @@ Json navigation_pin_arguments(const GraphCamera& camera, tk::Rect canvas_rect) {
   return Json(std::move(args));
 }
 
-GraphToolbarData node_graph_toolbar_data(const OlvenicApp& app) {
-  GraphToolbarData data;
-  const Session& s = app.session;
-  data.graph = s.package.active_graph;
-  data.selection.assign(s.package.selection.begin(), s.package.selection.end());
-  data.camera = app.ui_state.graph_camera;
-  data.canvas_rect = app.graph_canvas.canvas_rect;
-  for (std::uint64_t id : data.selection)
-    for (const NodeRect& r : app.graph_canvas.node_rects)
-      if (r.id == id) {
-        data.selected_rects.push_back(r.rect);
-        break;
-      }
-  return data;
-}
-
 void graph_toolbar(OlvenicApp& app, tk::Ui& ui, const GraphToolbarData& data) {
   AppShell& shell = app.shell;
   // A narrow panel wraps the row rather than drawing past its edge.

@@ -77,8 +77,6 @@ Json selection_frame_arguments(std::span<const vrell::tk::Rect> screen_rects, co
 // a coordinate that is not finite written as null.
 Json navigation_pin_arguments(const GraphCamera& camera, vrell::tk::Rect canvas_rect);
 
-// The data of the node-graph canvas as the application holds it.
-GraphToolbarData node_graph_toolbar_data(const OlvenicApp& app);
 
 // Draws the row and runs what is clicked.
 void graph_toolbar(OlvenicApp& app, vrell::tk::Ui& ui, const GraphToolbarData& data);

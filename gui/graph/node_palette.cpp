@@ -52,12 +52,6 @@ void palette_row(tk::Ui& ui, std::span<const PaletteEntry> entries, Enabled enab
   });
 }
 
-// The node-graph button's tooltip, a view of the catalogue's (translated) text.
-std::string_view node_palette_text(std::string_view def) {
-  if (const NodeDefinition* d = node_definition(def)) return tr(d->label);
-  return def;
-}
-
 // The function buttons' tooltips, built once per interface language.
 struct FunctionTooltips {
   std::array<std::string, FUNCTION_PALETTE.size()> texts;
@@ -76,7 +70,10 @@ std::string_view function_palette_text(std::size_t index) {
 
 }  // namespace node_palette_detail
 
-std::string node_palette_tooltip(std::string_view def) { return std::string(node_palette_detail::node_palette_text(def)); }
+std::string_view node_palette_tooltip(std::string_view def) {
+  if (const NodeDefinition* d = node_definition(def)) return tr(d->label);
+  return def;
+}
 
 std::string function_palette_tooltip(std::string_view operation) {
   const FunctionOperation* op = find_function_operation(operation);
@@ -117,7 +114,7 @@ void node_palette(OlvenicApp& app, tk::Ui& ui, bool function_editor, const Graph
   if (!function_editor) {
     palette_row(
         ui, NODE_PALETTE, [](const PaletteEntry&) { return true; },
-        [](const PaletteEntry& e) { return node_palette_text(e.node); },
+        [](const PaletteEntry& e) { return node_palette_tooltip(e.node); },
         [&](const PaletteEntry& e) {
           std::optional<std::string> selected;
           LibraryPanelHost host{.app = app.shell,

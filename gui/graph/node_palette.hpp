@@ -58,8 +58,9 @@ inline constexpr std::array<PaletteEntry, 29> FUNCTION_PALETTE{{
 }};
 
 // The tooltip of a node-graph button: the definition's catalogue label
-// translated, or the id when the catalogue has no such definition.
-std::string node_palette_tooltip(std::string_view def);
+// translated, or the id when the catalogue has no such definition (a view
+// of the catalogue's text, or of `def`).
+std::string_view node_palette_tooltip(std::string_view def);
 
 // The tooltip of a function button: "New {node} node" with the operation's
 // catalogue label translated.

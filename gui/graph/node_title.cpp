@@ -27,13 +27,6 @@ std::pair<char32_t, std::size_t> first_code_point(std::string_view s) {
 
 }  // namespace node_title_detail
 
-std::string title_case(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  append_title_case(out, text);
-  return out;
-}
-
 void append_title_case(std::string& out, std::string_view text) {
   const std::size_t start = out.size();
   std::size_t i = 0;

@@ -28,8 +28,8 @@ void append_node_title(std::string& out, const Node& node);
 
 // Splits at every "_" and " ", drops empty pieces, upper-cases the first
 // character of each piece (full Unicode mapping) and joins them with one
-// space: "normal_map_DX" gives "Normal Map DX", "__a  b_" gives "A B".
-std::string title_case(std::string_view text);
+// space, appended to `out`: "normal_map_DX" gives "Normal Map DX", "__a
+// b_" gives "A B".
 void append_title_case(std::string& out, std::string_view text);
 
 // The header colour of a node of definition `def`: output (44, 143, 94),

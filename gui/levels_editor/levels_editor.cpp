@@ -113,7 +113,8 @@ float dragged_value(const LevelsValues& l, std::size_t i, float v) {
   }
 }
 
-// The record feeding the node's "input" port and the output index.
+// The histogram of the node's "input" image from the latest cook, cached;
+// null when the input has no image.
 std::shared_ptr<const Histogram> input_histogram(AppShell& app, tk::Context& ctx, const Node& node) {
   const Session& s = app.session;
   const auto& package = s.package;
@@ -310,10 +311,6 @@ float levels_transfer(const LevelsValues& l, float x) noexcept {
   float y = l.out_low + (l.out_high - l.out_low) * std::pow(t, g);
   if (!std::isfinite(y)) return 0.f;
   return std::clamp(y, 0.f, 1.f);
-}
-
-std::shared_ptr<const Histogram> levels_input_histogram(AppShell& app, tk::Context& ctx, const Node& node) {
-  return levels_editor_detail::input_histogram(app, ctx, node);
 }
 
 void levels_editor(AppShell& app, tk::Ui& ui, const Node& node) {

@@ -60,10 +60,6 @@ Histogram compute_histogram(const Image& image);
 // The transfer curve at x in 0..1 (non-finite results give 0).
 float levels_transfer(const LevelsValues& levels, float x) noexcept;
 
-// The histogram of a node's "input" image from the latest cook, cached;
-// null when the input has no image.
-std::shared_ptr<const Histogram> levels_input_histogram(AppShell& app, vrell::tk::Context& ctx, const Node& node);
-
 // The handles' names, in processing order: in low, in high, out low, out
 // high, in mid.
 inline constexpr std::array<std::string_view, 5> kLevelHandleNames{"Level in low", "Level in high", "Level out low",

@@ -74,12 +74,6 @@ std::string_view two_segments(std::string_view path) {
   return second == std::string_view::npos ? path : path.substr(0, second);
 }
 
-bool is_fixed(std::string_view name) {
-  for (const LibraryCategory& c : library_categories())
-    if (c.name == name) return true;
-  return false;
-}
-
 }  // namespace library_category_detail
 
 std::string_view library_category_icon(std::string_view key) {

@@ -471,11 +471,6 @@ std::size_t autosave_now(AutosaveState& state, const Session& session, const std
   return written;
 }
 
-bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t minutes, double now,
-                    const std::filesystem::path& folder) {
-  return autosave_timer(state, session, minutes, now, [&folder] { return folder; });
-}
-
 std::vector<AutosaveNotice> take_autosave_notices(AutosaveState& state) {
   std::vector<std::optional<std::string>> outcomes;
   {

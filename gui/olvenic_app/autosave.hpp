@@ -187,10 +187,7 @@ std::optional<std::string> autosave_worker(AutosaveJob job, const AppLogSink& lo
 std::vector<AutosaveNotice> take_autosave_notices(AutosaveState& state);
 
 // The timer at frame time `now` (see above); true when it started an
-// autosave.
-bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t minutes, double now,
-                    const std::filesystem::path& folder);
-// The same with the folder made by `folder` only in a frame that starts
+// autosave. The folder is made by `folder` only in a frame that starts
 // autosaves; the other frames build no path and list no packages.
 bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t minutes, double now,
                     const std::function<std::filesystem::path()>& folder);

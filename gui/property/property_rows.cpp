@@ -94,18 +94,4 @@ void graph_format_list(tk::Ui& ui, OutputFormat current, PendingGraphCommands& p
   }
 }
 
-bool colour_parameter_button(AppShell& app, tk::Ui& ui, NodeId node, std::string_view parameter, Float4& colour) {
-  using namespace property_rows_detail;
-  const std::string key = std::to_string(node) + "-" + std::string(parameter);
-  tk::LinearRgb rgb{colour[0], colour[1], colour[2]};
-  if (!gui::color_swatch(ui, key, rgb, kColourParameterWidth)) return false;
-  colour = {rgb[0], rgb[1], rgb[2], colour[3]};
-  JsonObject args;
-  args.insert_or_assign("id", Json(static_cast<std::uint64_t>(node)));
-  args.insert_or_assign("param", Json(std::string(parameter)));
-  args.insert_or_assign("value", colour_json(colour));
-  run_document_command(app, "graph.node.param", Json(std::move(args)));
-  return true;
-}
-
 }  // namespace olv::gui

@@ -17,8 +17,6 @@
 
 namespace olv::gui {
 
-inline constexpr float kColourParameterWidth = 90.f;
-
 // A frame colour as the colour button shows it: r·a, g·a, b·a, a.
 Float4 premultiplied_colour(const Float4& rgba);
 // The edited (premultiplied) colour stored again: r, g, b divided by a when
@@ -54,11 +52,5 @@ inline constexpr std::array<GraphFormatChoice, 4> kGraphFormatChoices{{
 // The list of the output format combo box: a click on any entry (also the
 // selected one) queues "graph.format" with {"format": code}.
 void graph_format_list(vrell::tk::Ui& ui, OutputFormat current, PendingGraphCommands& pending);
-
-// A colour parameter's button, 90 points wide, keyed "{node}-{parameter}":
-// an edit runs "graph.node.param" with {"id", "param", "value": [r, g, b,
-// a]}. True when it changed.
-bool colour_parameter_button(AppShell& app, vrell::tk::Ui& ui, NodeId node, std::string_view parameter,
-                             Float4& colour);
 
 }  // namespace olv::gui

@@ -37,6 +37,12 @@ namespace autosave_test {
 
 namespace fs = std::filesystem;
 
+// The timer over a fixed folder.
+bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t minutes, double now,
+                    const fs::path& folder) {
+  return gui::autosave_timer(state, session, minutes, now, std::function<fs::path()>([&folder] { return folder; }));
+}
+
 Session named_session(std::string name) {
   PackageDocument doc(std::move(name));
   doc.graphs.push_back(Graph("a"));

@@ -19,6 +19,13 @@ namespace tk = vrell::tk;
 using testing::AppHarness;
 using Labels = std::vector<std::string>;
 
+ExplorerItem explorer_node_item(std::uint64_t document, std::size_t graph, std::uint64_t node) {
+  ExplorerItem i = explorer_graph_item(document, graph);
+  i.kind = ExplorerItem::Kind::Node;
+  i.node = node;
+  return i;
+}
+
 Resource resource(std::string name, std::string folder, bool with_bytes = true) {
   Resource r;
   r.name = std::move(name);
@@ -184,6 +191,11 @@ TEST(ExplorerTree, FoldersInByteOrderNestedAndDrawnNoDeeperThan64) {
 }
 
 TEST(ExplorerTree, PackageLabelsSectionsAndWarnings) {
+  const auto package_section_label = [](const std::string* path, std::string_view name, bool modified) {
+    std::string label;
+    append_package_section_label(label, path, name, modified);
+    return label;
+  };
   const std::string win = "C:\\pk\\a.sbs";
   EXPECT_EQ(package_section_label(&win, "doc", false), "a.sbs");
   EXPECT_EQ(package_section_label(&win, "doc", true), "a.sbs*");

@@ -96,6 +96,9 @@ std::string edit_of(const RecordedCommand& c) {
 
 // Node geometry, ports and the moved position, as the canvas lays them out.
 TEST(FunctionCanvasGeometry, SizesPortsAndSnappedMoves) {
+  const auto function_node_rect = [](const FunctionNode& n, Float2 pos, bool thumbnails) {
+    return olv::gui::function_node_rect(n, pos, thumbnails, function_input_row_count(n));
+  };
   const FunctionNode add = node_of("add");
   const tk::Rect r = function_node_rect(add, Float2{0.f, 0.f}, false);
   EXPECT_EQ(r.width(), 100.f);

@@ -39,6 +39,23 @@ Session toolbar_session() {
   return Session(std::move(doc), std::make_shared<SbsLibrary>());
 }
 
+// The data of the node-graph canvas as the application holds it.
+GraphToolbarData node_graph_toolbar_data(const OlvenicApp& app) {
+  GraphToolbarData data;
+  const Session& s = app.session;
+  data.graph = s.package.active_graph;
+  data.selection.assign(s.package.selection.begin(), s.package.selection.end());
+  data.camera = app.ui_state.graph_camera;
+  data.canvas_rect = app.graph_canvas.canvas_rect;
+  for (std::uint64_t id : data.selection)
+    for (const NodeRect& r : app.graph_canvas.node_rects)
+      if (r.id == id) {
+        data.selected_rects.push_back(r.rect);
+        break;
+      }
+  return data;
+}
+
 std::vector<std::string> sent(const AppHarness& h) {
   std::vector<std::string> out;
   for (const auto& c : h.commands()) out.push_back(c.id + " " + json_text(c.args));

@@ -179,6 +179,23 @@ TEST(LibraryCategories, ArrowOpensWithoutSelectingTextSelectsThenCloses) {
   EXPECT_TRUE(c.state.library_expanded.empty());  // a leaf never opens
 }
 
+TEST(LibraryCategories, ARowDrawnAloneOpensAndSelectsOnAClick) {
+  UiState state;
+  tk::testing::Harness h{{300.f, 200.f}};
+  const auto draw = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    (void)library_category_row(state, root, "Filters", "Filters", 0, CategoryExpand::Collapsed, 3);
+  };
+  h.step(draw);
+  const tk::AccessNode* row = h.access().find_by_label("Filters");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->role, tk::AccessRole::TreeItem);
+  EXPECT_EQ(row->rect.height(), 20.f);
+  h.run(script::click({row->rect.min.x + 80.f, row->rect.center().y}), draw);
+  EXPECT_TRUE(state.library_expanded.contains("Filters"));
+  EXPECT_EQ(state.library_category, "Filters");
+}
+
 // Only categories and sub-categories that hold entries are listed (an empty
 // "Values" is no row, as an empty sub-category is not); a category whose
 // sub-categories are all empty ("Values" with only a constant of its own)
