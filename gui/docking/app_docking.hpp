@@ -32,7 +32,7 @@ struct DockAppState {
   std::vector<std::string> graph_names;  // of the active package
   std::size_t active_graph = 0;
   std::string mesh_name = "Sphere";
-  std::string view2d_node_title;  // empty when no node is shown
+  std::string view2d_title = "2D View";
   std::string properties_title = "Properties";
   std::uint8_t action_gate = 255;  // 255: every action is allowed
   vrell::WorkspaceState dock;

@@ -52,7 +52,7 @@ std::string_view AppTabViewer::tab_title(Panel p) {
     case Panel::Explorer: title.append(app_.tr("Explorer")); break;
     case Panel::Library: title.append(app_.tr("Library")); break;
     case Panel::View3d: append_subject_title(title, app_.mesh_name, app_.tr("3D View")); break;
-    case Panel::View2d: append_subject_title(title, app_.view2d_node_title, app_.tr("2D View")); break;
+    case Panel::View2d: return app_.view2d_title;
     case Panel::Properties: return app_.properties_title;
     case Panel::Console: title.append(app_.tr("Console")); break;
     case Panel::History: title.append(app_.tr("History")); break;

@@ -13,6 +13,7 @@
 #include "gui/function/function_edits.hpp"
 #include "gui/function/function_library.hpp"
 #include "gui/i18n/i18n.hpp"
+#include "gui/shell/bars.hpp"
 #include "gui/library/library_entry_widget.hpp"
 #include "gui/library/library_lists.hpp"
 #include "gui/shell/dispatch.hpp"
@@ -372,9 +373,8 @@ void library_search_bar(LibraryPanelHost& host, tk::Ui& ui, tk::Color32 weak, Li
   bar_item(ui, x, kBarButton, [&](tk::Ui& item) {
     const bool have = host.selected_entry.has_value();
     const bool starred = have && std::ranges::find(s.library_favorites, *host.selected_entry) != s.library_favorites.end();
-    const tk::Response r = item.add_enabled(have, [&](tk::Ui& u) {
-      return gui::icon_button(u, "\uE46A", tr(starred ? "Remove from Favorites" : "Add to Favorites"), 22.f, starred);
-    });
+    const tk::Response r =
+        favorite_button_body(item, have, tr(starred ? "Remove from Favorites" : "Add to Favorites"), starred);
     if (have && r.primary_clicked()) toggle_library_favorite(app, *host.selected_entry);
   });
   bar_item(ui, x, kBarButton, [&](tk::Ui& item) {

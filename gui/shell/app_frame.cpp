@@ -83,9 +83,10 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   state.action_gate = action_gate(app.shell, ctx);
   state.frame = app.shell_frame.native_windows ? &frame : nullptr;
   state.properties_title.clear();
-  append_properties_tab_title(state.properties_title, app.shell, app.editor_selections);
+  properties_tab_title(state.properties_title, app.shell, app.editor_selections);
   state.mesh_name = mesh_display_name(app.session);
-  state.view2d_node_title = view2d_node_title(app);
+  state.view2d_title.clear();
+  view2d_tab_title(state.view2d_title, app);
   state.tr = [](std::string_view english) { return tr(english); };
   state.active_graph = 0;
   if (app.session.package_open) {
@@ -286,12 +287,6 @@ void append_main_window_title(std::string& out, bool package_open, std::string_v
     out.append(package_name);
   }
   out.append(" - Olvenic");
-}
-
-std::string main_window_title(bool package_open, std::string_view package_name, bool modified) {
-  std::string title;
-  append_main_window_title(title, package_open, package_name, modified);
-  return title;
 }
 
 void update_window_title(OlvenicApp& app, tk::Frame& frame) {

@@ -39,7 +39,6 @@ struct ShellFrameState {
 // package has unsaved changes. A name longer than kMaxTitleNameBytes shows
 // its beginning up to a character boundary and "…".
 inline constexpr std::size_t kMaxTitleNameBytes = 256;
-std::string main_window_title(bool package_open, std::string_view package_name, bool modified);
 void append_main_window_title(std::string& out, bool package_open, std::string_view package_name, bool modified);
 
 // USERPROFILE, else HOME, else ".", joined with "Documents",

@@ -178,6 +178,8 @@ void view3d_menu_bar(tk::Ui& ui, const std::function<void(tk::Ui&)>& contents) {
 
 void view3d_menu_bar_buttons(AppShell& app, tk::Ui& ui, const View3dMenuBodies& bodies) {
   for (std::size_t i = 0; i < kView3dMenuTitles.size(); ++i) {
+    // Keyed by the English title: an open menu stays open when the
+    // language changes.
     ui.with_id(kView3dMenuTitles[i], [&](tk::Ui& u) {
       tk::menu_button(u, tr(kView3dMenuTitles[i]),
                       [&](tk::Ui& menu) { view3d_menu_body(static_cast<View3dMenu>(i), app, menu, bodies); });

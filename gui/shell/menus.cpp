@@ -82,10 +82,4 @@ vrell::tk::Response main_menu_button(AppShell& app, vrell::tk::Ui& bar, std::str
   return r;
 }
 
-void show_main_menu_bar(AppShell& app, vrell::tk::Ui& ui) {
-  vrell::tk::menu_bar(ui, [&](vrell::tk::Ui& bar) {
-    for (std::string_view title : MAIN_MENU_TITLES) main_menu_button(app, bar, title);
-  });
-}
-
 }  // namespace olv::gui

@@ -31,7 +31,5 @@ void main_menu_contents(AppShell& app, vrell::tk::Ui& ui, std::string_view title
 void main_menu_item(AppShell& app, vrell::tk::Ui& ui, const MenuItemSpec& row);
 // One menu title of the bar, shown translated, opening `title`'s menu.
 vrell::tk::Response main_menu_button(AppShell& app, vrell::tk::Ui& bar, std::string_view title);
-// The row of the five menu titles.
-void show_main_menu_bar(AppShell& app, vrell::tk::Ui& ui);
 
 }  // namespace olv::gui

@@ -138,14 +138,7 @@ std::optional<std::string> default_node_title(const Graph&, const Node& node) {
   return text;
 }
 
-std::string properties_tab_title(const AppShell& app, const EditorSelections& selections,
-                                 const NodeTitleFn& node_title) {
-  std::string title;
-  append_properties_tab_title(title, app, selections, node_title);
-  return title;
-}
-
-void append_properties_tab_title(std::string& out, const AppShell& app, const EditorSelections& selections,
+void properties_tab_title(std::string& out, const AppShell& app, const EditorSelections& selections,
                                  const NodeTitleFn& node_title) {
   std::string subject;
   bool found = false;

@@ -42,12 +42,9 @@ std::optional<std::string> default_node_title(const Graph& graph, const Node& no
 // last path part, else the inspected graph's name while it resolves, else
 // by the graph panel's editor (annotation kind, node title or label,
 // pattern kind name "Quadrant"/"Switch"/"Iterate"/"Dot" and "FX-Map"
-// untranslated, graph name, "Function Graph").
-std::string properties_tab_title(const AppShell& app, const EditorSelections& selections,
-                                 const NodeTitleFn& node_title = default_node_title);
-// The same title appended to `out`.
-void append_properties_tab_title(std::string& out, const AppShell& app, const EditorSelections& selections,
-                                 const NodeTitleFn& node_title = default_node_title);
+// untranslated, graph name, "Function Graph"), appended to `out`.
+void properties_tab_title(std::string& out, const AppShell& app, const EditorSelections& selections,
+                          const NodeTitleFn& node_title = default_node_title);
 
 // What the other panels' owners draw inside the shell's bodies.
 struct PanelBodies {

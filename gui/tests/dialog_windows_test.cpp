@@ -845,24 +845,6 @@ TEST(RenameButtonRow, AClickSetsOnlyItsFlag) {
   EXPECT_TRUE(cancel);
 }
 
-TEST(VariableListArea, ALongListScrollsWithin240PointsAtTheFullWidth) {
-  tk::testing::Harness h;
-  tk::Rect used;
-  float width = 0.f;
-  // The area learns its content's height in the first frame.
-  h.run_idle(2, [&](tk::Context& ctx) {
-    tk::Ui root = tk::central_ui(ctx);
-    width = root.available_width();
-    variable_list_area(root, [](tk::Ui& list) {
-      for (int i = 0; i < 60; ++i) tk::label(list, "var_" + std::to_string(i));
-    });
-    used = root.min_rect();
-  });
-  EXPECT_LE(used.height(), 240.f);
-  EXPECT_GT(used.height(), 200.f);
-  EXPECT_GE(used.width(), width);
-}
-
 TEST(ExposeDialog, AGraphSwitchDropsItSilentlyAndAConfirmAddsTheInput) {
   Fixture f;
   Session& s = f.app().session;

@@ -386,7 +386,11 @@ TEST(FunctionCanvasState, ThePropertiesTitleFollowsTheCanvasSelection) {
   ASSERT_NE(first, added);
   Canvas c(std::move(f));
   c.app().shell.active_editor = ActiveEditor::Function;
-  const auto title = [&] { return properties_tab_title(c.app().shell, c.app().editor_selections); };
+  const auto title = [&] {
+    std::string out;
+    properties_tab_title(out, c.app().shell, c.app().editor_selections);
+    return out;
+  };
 
   FunctionSearchPopup popup;
   popup.position = {600.f, 100.f};

@@ -56,7 +56,11 @@ struct Host {
   UiState ui;
   AppShell app{session, ui};
   EditorSelections selections;
-  std::string title() { return properties_tab_title(app, selections); }
+  std::string title() {
+    std::string out = "kept ";  // the title is appended
+    properties_tab_title(out, app, selections);
+    return out.substr(5);
+  }
 };
 
 TEST(PropertiesTitle, SubjectByInspectedItemGraphAndEditor) {

@@ -21,6 +21,12 @@ namespace shell_app_test {
 namespace tk = vrell::tk;
 namespace script = tk::testing::script;
 
+std::string main_window_title(bool package_open, std::string_view package_name, bool modified) {
+  std::string title;
+  append_main_window_title(title, package_open, package_name, modified);
+  return title;
+}
+
 Session one_graph_session() {
   PackageDocument doc("p");
   doc.graphs.push_back(Graph("a"));

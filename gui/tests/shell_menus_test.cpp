@@ -23,6 +23,13 @@ PackageDocument one_graph() {
   return doc;
 }
 
+// The row of the five menu titles, as the title bar row lays them out.
+void show_main_menu_bar(AppShell& app, tk::Ui& ui) {
+  tk::menu_bar(ui, [&](tk::Ui& bar) {
+    for (std::string_view title : MAIN_MENU_TITLES) main_menu_button(app, bar, title);
+  });
+}
+
 struct Shell {
   tk::testing::Harness h{{1600.f, 960.f}};
   Session session{one_graph(), std::make_shared<SbsLibrary>()};

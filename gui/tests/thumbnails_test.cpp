@@ -257,7 +257,8 @@ TEST(LibraryThumbnails, ALibraryGraphIsCookedOnlyOnceItsPictureIsAskedFor) {
 }
 
 TEST(LibraryThumbnails, WorkerRendersEveryCatalogueEntryAt72) {
-  const LibraryThumbnailBatch batch = render_library_thumbnails();
+  const std::atomic<bool> never(false);
+  const LibraryThumbnailBatch batch = render_library_thumbnails(never);
   ASSERT_FALSE(batch.empty());
   for (const auto& [name, rgba] : batch) {
     EXPECT_NE(name, "graph_instance");
@@ -267,7 +268,8 @@ TEST(LibraryThumbnails, WorkerRendersEveryCatalogueEntryAt72) {
 
 TEST(LibraryThumbnails, CatalogueOrderAndTheSampleEachInputGets) {
   // The batch follows the catalogue.
-  const LibraryThumbnailBatch batch = render_library_thumbnails();
+  const std::atomic<bool> never(false);
+  const LibraryThumbnailBatch batch = render_library_thumbnails(never);
   std::size_t at = 0;
   for (const NodeDefinition& def : node_catalogue())
     if (at < batch.size() && batch[at].first == def.id) ++at;

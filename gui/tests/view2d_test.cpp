@@ -23,6 +23,12 @@ namespace view2d_test {
 namespace tk = vrell::tk;
 using testing::AppHarness;
 
+std::string tab_title(OlvenicApp& app) {
+  std::string out;
+  view2d_tab_title(out, app);
+  return out;
+}
+
 Image flat_colour(std::uint32_t w, std::uint32_t h, Rgba c) {
   return Image::from_pixel_fn(w, h, true, [c](std::uint32_t, std::uint32_t) { return c; });
 }
@@ -201,7 +207,7 @@ TEST(View2dPanel, WithoutAnImageShowsThePlaceholderAndAnEmptyTitle) {
   h.toolkit().step(ui);
   EXPECT_TRUE(h.toolkit().find_text("Click a node to show it here"));
   EXPECT_NE(h.toolkit().access().find_by_label("RGBA"), nullptr);  // the toolbar still draws
-  EXPECT_EQ(view2d_tab_title(app), "2D View");
+  EXPECT_EQ(tab_title(app), "2D View");
   EXPECT_FALSE(app.view2d_image);
 }
 
@@ -255,7 +261,7 @@ TEST(View2dPanel, ShowsTheOutputWithItsStatusAndUploadsOnlyOnKeyChanges) {
   EXPECT_EQ(app.view2d_image->width, 4u);
   EXPECT_EQ(app.view2d_image->rgba.size(), 4u * 2u * 4u);
   EXPECT_EQ(app.view2d_image->rgba[0], 188);
-  EXPECT_EQ(view2d_tab_title(app), "Output - 2D View");
+  EXPECT_EQ(tab_title(app), "Output - 2D View");
   EXPECT_NE(h.toolkit().access().find_by_label("2D view"), nullptr);
   // Fit is on by default: the status names the fitted zoom.
   bool status = false;

@@ -26,7 +26,7 @@ void load_custom_mesh(Session& s, std::string name) {
 TEST(View3dRenderKey, ChangesWithWhatThePictureShowsOnly) {
   Session s = Session::new_untitled();
   View3dInputCaches caches;
-  const auto key = [&](float w = 300.f, float h = 200.f) { return compute_render_key(caches, s, w, h, std::nullopt); };
+  const auto key = [&](float w = 300.f, float h = 200.f) { return compute_render_key(caches, s, material_outputs(s), w, h, std::nullopt); };
   const std::uint64_t base = key();
   EXPECT_EQ(key(), base);
   // Whole points only: a display scale change alone keeps the picture.
@@ -54,13 +54,13 @@ TEST(View3dRenderKey, ChangesWithWhatThePictureShowsOnly) {
     const View3dState saved = v;
     View3dInputCaches fresh;
     c.change(v, fresh);
-    const std::uint64_t changed = compute_render_key(fresh, s, 300.f, 200.f, std::nullopt);
+    const std::uint64_t changed = compute_render_key(fresh, s, material_outputs(s), 300.f, 200.f, std::nullopt);
     EXPECT_EQ(changed != base, c.changes);
     v = saved;
   }
   EXPECT_NE(key(301.f), base);
-  EXPECT_NE(compute_render_key(caches, s, 300.f, 200.f, 5u), base);
-  EXPECT_NE(compute_render_key(caches, s, 300.f, 200.f, 5u), compute_render_key(caches, s, 300.f, 200.f, 6u));
+  EXPECT_NE(compute_render_key(caches, s, material_outputs(s), 300.f, 200.f, 5u), base);
+  EXPECT_NE(compute_render_key(caches, s, material_outputs(s), 300.f, 200.f, 5u), compute_render_key(caches, s, material_outputs(s), 300.f, 200.f, 6u));
 }
 
 TEST(View3dRenderKey, AnotherFileUnderTheSameNameIsAnotherMesh) {
@@ -74,7 +74,7 @@ TEST(View3dRenderKey, AnotherFileUnderTheSameNameIsAnotherMesh) {
   EXPECT_EQ(current_preview_mesh(caches, s).mesh, none.mesh);  // cached
 
   load_custom_mesh(s, "a#1.obj");
-  const std::uint64_t first_render = compute_render_key(caches, s, 100.f, 100.f, std::nullopt);
+  const std::uint64_t first_render = compute_render_key(caches, s, material_outputs(s), 100.f, 100.f, std::nullopt);
   const CurrentPreviewMesh first = current_preview_mesh(caches, s);
   EXPECT_EQ(first.key, "custom:a#1.obj#1");
   EXPECT_EQ(first.mesh->mesh->triangle_count(), 1u);
@@ -84,16 +84,16 @@ TEST(View3dRenderKey, AnotherFileUnderTheSameNameIsAnotherMesh) {
   const CurrentPreviewMesh second = current_preview_mesh(caches, s);
   EXPECT_EQ(second.key, "custom:a#1.obj#2");
   EXPECT_NE(second.mesh, first.mesh);
-  EXPECT_NE(compute_render_key(caches, s, 100.f, 100.f, std::nullopt), first_render);
+  EXPECT_NE(compute_render_key(caches, s, material_outputs(s), 100.f, 100.f, std::nullopt), first_render);
 }
 
 TEST(View3dReliefKey, NeedsAHeightImageAScaleAndAHeightOutput) {
   Session s = Session::new_untitled();
   // No height output in the material: no relief, whatever the slots say.
-  EXPECT_FALSE(compute_relief_key(s, "rounded_cube", false, true));
-  EXPECT_FALSE(compute_relief_key(s, "rounded_cube", false, false));
+  EXPECT_FALSE(compute_relief_key(s, material_outputs(s), "rounded_cube", false, true));
+  EXPECT_FALSE(compute_relief_key(s, material_outputs(s), "rounded_cube", false, false));
   s.package.view_3d.heightScale = 0.f;
-  EXPECT_FALSE(compute_relief_key(s, "rounded_cube", true, true));
+  EXPECT_FALSE(compute_relief_key(s, material_outputs(s), "rounded_cube", true, true));
 
   View3dInputCaches caches;
   caches.relief_key = 9;
@@ -112,26 +112,26 @@ TEST(View3dReliefKey, ChangesWithTheMeshTheHeightImageAndTheReliefSettings) {
   const PreviewMaterialMaps maps = collect_preview_material_maps(s);
   ASSERT_TRUE(maps.height.has_value());
   EXPECT_FALSE(maps.normal.has_value());
-  const std::optional<std::uint64_t> base = compute_relief_key(s, "cube", false, true);
+  const std::optional<std::uint64_t> base = compute_relief_key(s, material_outputs(s), "cube", false, true);
   ASSERT_TRUE(base.has_value());
-  EXPECT_EQ(compute_relief_key(s, "cube", false, true), base);
-  EXPECT_NE(compute_relief_key(s, "plane", false, true), base);
-  EXPECT_NE(compute_relief_key(s, "cube", true, true), base);
+  EXPECT_EQ(compute_relief_key(s, material_outputs(s), "cube", false, true), base);
+  EXPECT_NE(compute_relief_key(s, material_outputs(s), "plane", false, true), base);
+  EXPECT_NE(compute_relief_key(s, material_outputs(s), "cube", true, true), base);
   View3dState& v = s.package.view_3d;
   for (float View3dState::*field : {&View3dState::heightScale, &View3dState::heightLevel, &View3dState::tiling}) {
     const float saved = v.*field;
     v.*field = saved + 0.25f;
-    EXPECT_NE(compute_relief_key(s, "cube", false, true), base);
+    EXPECT_NE(compute_relief_key(s, material_outputs(s), "cube", false, true), base);
     v.*field = saved;
   }
   // A newly cooked image of the height output is a new relief.
   s.cook_result.nodes.begin()->second.key = 2;
-  EXPECT_NE(compute_relief_key(s, "cube", false, true), base);
+  EXPECT_NE(compute_relief_key(s, material_outputs(s), "cube", false, true), base);
   // Nothing else of the view is in it.
   s.cook_result.nodes.begin()->second.key = 1;
   v.yaw += 30.f;
   v.exposure = 2.f;
-  EXPECT_EQ(compute_relief_key(s, "cube", false, true), base);
+  EXPECT_EQ(compute_relief_key(s, material_outputs(s), "cube", false, true), base);
 }
 
 // The kept outputs are those a walk of the graph finds now, after an

@@ -254,11 +254,6 @@ void clear_node_thumbnails(ThumbnailCaches& caches, tk::Context& ctx) {
   caches.node_thumbnails.clear();
 }
 
-LibraryThumbnailBatch render_library_thumbnails() {
-  const std::atomic<bool> never(false);
-  return render_library_thumbnails(never);
-}
-
 LibraryThumbnailBatch render_library_thumbnails(const std::atomic<bool>& stop) {
   const ThumbnailSamples s = thumbnail_samples();
   LibraryThumbnailBatch batch;

@@ -153,8 +153,7 @@ std::vector<std::optional<Image>> thumbnail_inputs(const NodeDefinition& def, co
 // (the library folder's), cooked at 128 in parallel and brought to 72 × 72,
 // under their entries' ids ("sbs://...#graph"), in the order named.
 // Entries that fail, give no image or are not in the library are left out.
-LibraryThumbnailBatch render_library_thumbnails();
-// The same, ending early (with what it has) once `stop` is set.
+// Ends early (with what it has) once `stop` is set.
 LibraryThumbnailBatch render_library_thumbnails(const std::atomic<bool>& stop);
 LibraryThumbnailBatch render_library_graph_thumbnails(std::span<const std::string> names,
                                                       const std::atomic<bool>& stop);

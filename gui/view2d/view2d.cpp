@@ -851,8 +851,8 @@ std::string view2d_node_title(OlvenicApp& app) {
   return node != nullptr ? node_title(app.session.package.document, *node) : std::string();
 }
 
-std::string view2d_tab_title(OlvenicApp& app) {
-  return subject_title(view2d_node_title(app), tr("2D View"));
+void view2d_tab_title(std::string& out, OlvenicApp& app) {
+  append_subject_title(out, view2d_node_title(app), tr("2D View"));
 }
 
 tk::ImageData node_thumbnail_image(const Image& image, std::uint32_t side) {

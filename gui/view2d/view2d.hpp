@@ -166,8 +166,8 @@ bool preview_size_popup(OlvenicApp& app, vrell::tk::Ui& popup, std::uint32_t sho
 
 // The shown node's title, or empty text when no image is shown.
 std::string view2d_node_title(OlvenicApp& app);
-// "{node title} - 2D View".
-std::string view2d_tab_title(OlvenicApp& app);
+// "{node title} - 2D View", appended to `out`.
+void view2d_tab_title(std::string& out, OlvenicApp& app);
 
 // A square side x side thumbnail of an image (wrapping resample).
 vrell::tk::ImageData node_thumbnail_image(const Image& image, std::uint32_t side);

@@ -111,12 +111,6 @@ PreviewMaterialMaps collect_preview_material_maps(const Session& session, const 
   return maps;
 }
 
-std::optional<std::uint64_t> compute_relief_key(const Session& session, std::string_view mesh_key, bool normal_filled,
-                                                bool height_filled) {
-  if (!height_filled || !(session.package.view_3d.heightScale > 0.0f)) return std::nullopt;
-  return compute_relief_key(session, material_outputs(session), mesh_key, normal_filled, height_filled);
-}
-
 std::optional<std::uint64_t> compute_relief_key(const Session& session, const MaterialOutputs& outputs,
                                                 std::string_view mesh_key, bool normal_filled, bool height_filled) {
   using namespace render_inputs_detail;
@@ -137,11 +131,6 @@ std::optional<std::uint64_t> compute_relief_key(const Session& session, const Ma
 std::optional<std::uint64_t> relief_key_in_use(const View3dInputCaches& caches, std::optional<std::uint64_t> current) {
   if (!current || !caches.relief_mesh || caches.relief_key != current) return std::nullopt;
   return current;
-}
-
-std::uint64_t compute_render_key(View3dInputCaches& caches, const Session& session, float view_width,
-                                 float view_height, std::optional<std::uint64_t> relief_in_use) {
-  return compute_render_key(caches, session, material_outputs(session), view_width, view_height, relief_in_use);
 }
 
 std::uint64_t compute_render_key(View3dInputCaches& caches, const Session& session, const MaterialOutputs& outputs,

@@ -102,17 +102,14 @@ PreviewMaterialMaps collect_preview_material_maps(const Session& session, const 
                                                   std::vector<std::pair<std::string_view, Image>>& scratch);
 
 // None unless the height slot is filled, the height scale is above 0 and
-// an output feeds the usage "height".
-std::optional<std::uint64_t> compute_relief_key(const Session& session, std::string_view mesh_key, bool normal_filled,
-                                                bool height_filled);
+// an output feeds the usage "height" (of `outputs`, the session's material
+// outputs of this frame).
 std::optional<std::uint64_t> compute_relief_key(const Session& session, const MaterialOutputs& outputs,
                                                 std::string_view mesh_key, bool normal_filled, bool height_filled);
 // The picture's key over every input of the render: view size in whole
 // points, scene, environment, custom mesh and its load, view settings,
 // relief in use and the material's signature. Axis, grid and the display
 // scale are not in it.
-std::uint64_t compute_render_key(View3dInputCaches& caches, const Session& session, float view_width,
-                                 float view_height, std::optional<std::uint64_t> relief_key_in_use);
 std::uint64_t compute_render_key(View3dInputCaches& caches, const Session& session, const MaterialOutputs& outputs,
                                  float view_width, float view_height, std::optional<std::uint64_t> relief_key_in_use);
 // The relief key in use: the relief mesh is present and built for `current`.

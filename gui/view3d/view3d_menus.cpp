@@ -201,25 +201,19 @@ void view3d_renderer_menu(OlvenicApp& app, tk::Ui& ui) {
 }
 
 void view3d_menu_bar(OlvenicApp& app, tk::Ui& ui, bool& environment_background) {
-  view3d_menu_bar(ui, [&](tk::Ui& bar) {
-    for (std::size_t i = 0; i < kView3dMenuTitles.size(); ++i) {
-      const std::string_view title = kView3dMenuTitles[i];
-      // Keyed by the English title: an open menu stays open when the
-      // language changes.
-      bar.with_id(title, [&](tk::Ui& u) {
-        tk::menu_button(u, tr(title), [&](tk::Ui& menu) {
-          switch (static_cast<View3dMenu>(i)) {
-            case View3dMenu::Material: view3d_material_menu(app, menu); break;
-            case View3dMenu::Scene: view3d_scene_menu(app, menu); break;
-            case View3dMenu::Camera: view3d_camera_menu(app, menu); break;
-            case View3dMenu::Environment: view3d_environment_menu(app, menu); break;
-            case View3dMenu::Display: view3d_display_menu(app, menu, environment_background); break;
-            case View3dMenu::Renderer: view3d_renderer_menu(app, menu); break;
-          }
-        });
-      });
-    }
-  });
+  // Each body holds two references at most, which the function objects
+  // keep without allocating.
+  const View3dMenuBodies bodies{
+      [&app](AppShell&, tk::Ui& menu) { view3d_material_menu(app, menu); },
+      [&app](AppShell&, tk::Ui& menu) { view3d_scene_menu(app, menu); },
+      [&app](AppShell&, tk::Ui& menu) { view3d_camera_menu(app, menu); },
+      [&app](AppShell&, tk::Ui& menu) { view3d_environment_menu(app, menu); },
+      [&app, &environment_background](AppShell&, tk::Ui& menu) {
+        view3d_display_menu(app, menu, environment_background);
+      },
+      [&app](AppShell&, tk::Ui& menu) { view3d_renderer_menu(app, menu); },
+  };
+  view3d_menu_bar(ui, [&](tk::Ui& bar) { view3d_menu_bar_buttons(app.shell, bar, bodies); });
 }
 
 }  // namespace olv::gui

@@ -306,15 +306,4 @@ void path_dialog_body(tk::Ui& ui, PathDialog& dialog, bool& commit, bool& cancel
   });
 }
 
-void variable_list_area(tk::Ui& ui, const std::function<void(tk::Ui&)>& list) {
-  ui.set_min_width(ui.available_width());
-  tk::ScrollArea area;
-  area.id_salt = "variable-list";
-  area.name = "Variables";
-  area.max_height = 240.f;
-  area.show(ui, [&](tk::Ui& inner) {
-    if (list) list(inner);
-  });
-}
-
 }  // namespace olv::gui

@@ -168,8 +168,4 @@ void rename_dialog_body(vrell::tk::Ui& ui, std::string& name, bool& commit, bool
 // Typing clears the refusal.
 void path_dialog_body(vrell::tk::Ui& ui, PathDialog& dialog, bool& commit, bool& cancel);
 
-// The "Choose variable" list's area: the region's full width, scrolling
-// beyond 240 points.
-void variable_list_area(vrell::tk::Ui& ui, const std::function<void(vrell::tk::Ui&)>& list);
-
 }  // namespace olv::gui
