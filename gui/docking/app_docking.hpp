@@ -101,8 +101,6 @@ vrell::DockStyle app_dock_style(vrell::tk::Context& ctx);
 // drawing, the frame's operations are dropped.
 inline constexpr std::uint64_t kDockAreaId = 0x6f6c76646f636b31;  // fixed across frames and runs
 void show_dock_area(DockAppState& app, vrell::tk::Ui& ui);
-// The copy the dock area last drew, or null before its first frame.
-const vrell::Layout* dock_area_drawn_layout(vrell::tk::Context& ctx);
 
 // Docking diagnostics, target "olvenic_gui::docking", level warning. The
 // program installs no sink; without one the records are dropped.

@@ -57,11 +57,6 @@ const DockStyle& kept_dock_style(tk::Context& ctx) {
 }
 }  // namespace
 
-const Layout* dock_area_drawn_layout(tk::Context& ctx) {
-  const DrawnLayout* kept = ctx.data().get<DrawnLayout>(drawn_layout_key());
-  return kept != nullptr ? &kept->layout : nullptr;
-}
-
 void show_dock_area(DockAppState& app, tk::Ui& ui) {
   tk::Context& ctx = ui.ctx();
   const DockStyle& style = kept_dock_style(ctx);
