@@ -296,4 +296,16 @@ std::expected<FunctionGraphTarget, std::string> function_graph_target_from_json_
   return read_tree<FunctionGraphTarget>(v);
 }
 
+std::optional<FunctionGraphTarget> function_editor_target_from_reply(std::string_view command, const Json& reply) {
+  if (command != "graph.node.function.edit") return std::nullopt;
+  const Json* target = reply.get("target");
+  if (target == nullptr) return std::nullopt;
+  auto t = function_graph_target_from_json_value(*target);
+  if (!t) return std::nullopt;
+  if (std::holds_alternative<FunctionGraphTarget::Dynamic>(t->kind) ||
+      std::holds_alternative<FunctionGraphTarget::Base>(t->kind))
+    return std::move(*t);
+  return std::nullopt;
+}
+
 }  // namespace olv::gui

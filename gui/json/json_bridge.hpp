@@ -109,5 +109,8 @@ std::optional<PanelRect> find_entry_with_valid_rect(std::span<const PanelRect> e
 Json function_graph_target_to_json_value(const FunctionGraphTarget& t);
 // Also [kind, fields...]; a base parameter may be given by its position 0..5.
 std::expected<FunctionGraphTarget, std::string> function_graph_target_from_json_value(const Json& v);
+// The function to open an editor on after `command` replied: the reply's
+// "target" of "graph.node.function.edit" when it is a dynamic or base target.
+std::optional<FunctionGraphTarget> function_editor_target_from_reply(std::string_view command, const Json& reply);
 
 }  // namespace olv::gui
