@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <ostream>
 #include <stdexcept>
 #include <limits>
 #include <mutex>
@@ -248,8 +247,6 @@ void JsonString::adopt(const char* block, std::size_t n) noexcept {
   bytes_[json_detail::kTypeByte] = static_cast<unsigned char>(JsonType::String);
 }
 
-std::ostream& operator<<(std::ostream& os, const JsonString& s) { return os << s.view(); }
-
 // ---------------------------------------------------------------------------
 // JsonArray
 
@@ -284,28 +281,7 @@ void grow_block(Block*& b, std::size_t n) {
 
 JsonArray::JsonArray(std::initializer_list<Json> items) : JsonArray(items.begin(), items.end()) {}
 
-JsonArray::JsonArray(std::size_t n) {
-  reserve(n);
-  for (std::size_t i = 0; i < n; ++i) emplace_back();
-}
-
 JsonArray::JsonArray(const JsonArray& other) : JsonArray(other.begin(), other.end()) {}
-
-JsonArray& JsonArray::operator=(const JsonArray& other) {
-  if (this != &other) {
-    JsonArray copy(other);
-    swap(copy);
-  }
-  return *this;
-}
-
-JsonArray& JsonArray::operator=(JsonArray&& other) noexcept {
-  if (this != &other) {
-    JsonArray gone(std::move(*this));
-    swap(other);
-  }
-  return *this;
-}
 
 JsonArray::~JsonArray() {
   if (b_ == nullptr) return;
@@ -313,48 +289,9 @@ JsonArray::~JsonArray() {
   json_detail::free_block(b_);
 }
 
-Json& JsonArray::at(std::size_t i) {
-  if (i >= size()) throw std::out_of_range("array index out of range");
-  return data()[i];
-}
-const Json& JsonArray::at(std::size_t i) const {
-  if (i >= size()) throw std::out_of_range("array index out of range");
-  return data()[i];
-}
-
 void JsonArray::grow_to(std::size_t n) { grow_block<Block, Json>(b_, n); }
 
 void JsonArray::reserve(std::size_t n) { grow_to(n); }
-
-Json* JsonArray::insert(const Json* pos, Json v) {
-  const std::size_t at = static_cast<std::size_t>(pos - data());
-  grow_to(size() + 1);
-  Json* d = data();
-  std::memmove(static_cast<void*>(d + at + 1), static_cast<void*>(d + at), (size() - at) * sizeof(Json));
-  new (d + at) Json(std::move(v));
-  ++b_->size;
-  return d + at;
-}
-
-Json* JsonArray::erase(const Json* first, const Json* last) {
-  Json* d = data();
-  const std::size_t from = static_cast<std::size_t>(first - d);
-  const std::size_t to = static_cast<std::size_t>(last - d);
-  OLV_EXPECTS(first >= d && from <= to && to <= size());
-  if (from == to) return d + from;
-  for (std::size_t i = from; i < to; ++i) d[i].~Json();
-  std::memmove(static_cast<void*>(d + from), static_cast<void*>(d + to), (size() - to) * sizeof(Json));
-  b_->size -= static_cast<std::uint32_t>(to - from);
-  return d + from;
-}
-
-Json* JsonArray::erase(const Json* pos) { return erase(pos, pos + 1); }
-
-void JsonArray::resize(std::size_t n) {
-  while (size() > n) pop_back();
-  reserve(n);
-  while (size() < n) emplace_back();
-}
 
 void JsonArray::clear() noexcept {
   if (b_ == nullptr) return;
@@ -363,13 +300,6 @@ void JsonArray::clear() noexcept {
   Json* d = data();
   for (std::size_t n = b_->size; n > 0; --n) d[n - 1].~Json();
   b_->size = 0;
-}
-
-bool JsonArray::operator==(const JsonArray& other) const {
-  if (size() != other.size()) return false;
-  for (std::size_t i = 0; i < size(); ++i)
-    if (!(data()[i] == other.data()[i])) return false;
-  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -433,30 +363,6 @@ bool strictly_ascending(std::size_t n, KeyAt key_at) {
 
 }  // namespace
 
-JsonObject::JsonObject(const JsonObject& other) {
-  grow_to(other.size());
-  for (const Entry& e : other) {
-    new (data() + b_->size) Entry(e);
-    ++b_->size;
-  }
-}
-
-JsonObject& JsonObject::operator=(const JsonObject& other) {
-  if (this != &other) {
-    JsonObject copy(other);
-    std::swap(b_, copy.b_);
-  }
-  return *this;
-}
-
-JsonObject& JsonObject::operator=(JsonObject&& other) noexcept {
-  if (this != &other) {
-    JsonObject gone(std::move(*this));
-    std::swap(b_, other.b_);
-  }
-  return *this;
-}
-
 JsonObject::~JsonObject() {
   if (b_ == nullptr) return;
   Entry* d = data();
@@ -519,13 +425,6 @@ bool JsonObject::erase(std::string_view key) {
     return true;
   }
   return false;
-}
-
-bool JsonObject::operator==(const JsonObject& other) const {
-  if (size() != other.size()) return false;
-  for (std::size_t i = 0; i < size(); ++i)
-    if (data()[i].first != other.data()[i].first || !(data()[i].second == other.data()[i].second)) return false;
-  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -760,12 +659,6 @@ char* write_float(char* p, F v, int lo, int hi) {
   return p;
 }
 
-template <class F>
-void append_float(std::string& out, F v, int lo, int hi) {
-  char res[kMaxFloatText];
-  out.append(res, static_cast<std::size_t>(write_float(res, v, lo, hi) - res));
-}
-
 // How a byte is written inside a JSON string: 0 as itself, 'u' as \u00xx,
 // any other letter after a backslash.
 struct StringEscapes {
@@ -880,18 +773,6 @@ void append_f32(std::string& out, float v) {
     std::memcpy(slot.text, text, size);
   }
   out.append(slot.text, slot.size);
-}
-void append_f64(std::string& out, double v) { append_float(out, v, -5, 15); }
-
-std::string format_f32(float v) {
-  std::string s;
-  append_f32(s, v);
-  return s;
-}
-std::string format_f64(double v) {
-  std::string s;
-  append_f64(s, v);
-  return s;
 }
 
 void append_u64(std::string& out, std::uint64_t v) {
@@ -1224,20 +1105,6 @@ void JsonTextWriter::f32(float f) {
   out_.append(buf, static_cast<std::size_t>(p - buf));
 }
 
-void JsonTextWriter::f64(double d) {
-  char buf[kMaxLead + kMaxFloatText];
-  char* p = buf;
-  if (after_key_ || has_items_.empty() || has_items_.size() > kMaxBufferedDepth) before_value();
-  else p = write_lead(buf, has_items_, pretty_);
-  if (std::isfinite(d)) {
-    p = write_float(p, d, -5, 15);
-  } else {
-    std::memcpy(p, "null", 4);
-    p += 4;
-  }
-  out_.append(buf, static_cast<std::size_t>(p - buf));
-}
-
 void JsonTextWriter::value(const Json& v) {
   before_value();
   TextBlock t(out_);
@@ -1265,10 +1132,6 @@ void JsonTreeWriter::end_array() {
 
 void JsonTreeWriter::f32(float f) {
   if (std::isfinite(f)) put(Json(f));
-  else put(Json());
-}
-void JsonTreeWriter::f64(double d) {
-  if (std::isfinite(d)) put(Json(d));
   else put(Json());
 }
 

@@ -28,7 +28,6 @@
 #include <cstdint>
 #include <expected>
 #include <initializer_list>
-#include <iosfwd>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -211,8 +210,6 @@ class JsonString {
   alignas(8) unsigned char bytes_[16];
 };
 
-std::ostream& operator<<(std::ostream& os, const JsonString& s);
-
 // A value: 16 bytes, with the bytes of a short string in place and the
 // members of arrays and objects in blocks of their own.
 class Json {
@@ -357,15 +354,25 @@ class JsonArray {
 
   JsonArray() noexcept = default;
   JsonArray(std::initializer_list<Json> items);
-  // n null elements.
-  explicit JsonArray(std::size_t n);
   template <class It>
     requires(!std::is_integral_v<It>)
   JsonArray(It first, It last);
   JsonArray(const JsonArray& other);
   JsonArray(JsonArray&& other) noexcept : b_(other.b_) { other.b_ = nullptr; }
-  JsonArray& operator=(const JsonArray& other);
-  JsonArray& operator=(JsonArray&& other) noexcept;
+  JsonArray& operator=(const JsonArray& other) {
+    if (this != &other) {
+      JsonArray copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  JsonArray& operator=(JsonArray&& other) noexcept {
+    if (this != &other) {
+      JsonArray gone(std::move(*this));
+      swap(other);
+    }
+    return *this;
+  }
   ~JsonArray();
 
   std::size_t size() const noexcept { return b_ != nullptr ? b_->size : 0; }
@@ -381,8 +388,6 @@ class JsonArray {
   const Json* cend() const noexcept { return end(); }
   Json& operator[](std::size_t i) noexcept { return data()[i]; }
   const Json& operator[](std::size_t i) const noexcept { return data()[i]; }
-  Json& at(std::size_t i);
-  const Json& at(std::size_t i) const;
   Json& front() noexcept { return data()[0]; }
   const Json& front() const noexcept { return data()[0]; }
   Json& back() noexcept { return data()[size() - 1]; }
@@ -394,17 +399,11 @@ class JsonArray {
   template <class... A>
   Json& emplace_back(A&&... args);
   void pop_back() noexcept;
-  Json* insert(const Json* pos, Json v);
   template <class It>
     requires(!std::is_integral_v<It>)
   Json* insert(const Json* pos, It first, It last);
-  Json* erase(const Json* pos);
-  Json* erase(const Json* first, const Json* last);
-  void resize(std::size_t n);
   void clear() noexcept;
   void swap(JsonArray& other) noexcept { std::swap(b_, other.b_); }
-
-  bool operator==(const JsonArray& other) const;
 
  private:
   friend class Json;
@@ -422,10 +421,22 @@ class JsonObject {
   using const_iterator = const Entry*;
 
   JsonObject() noexcept = default;
-  JsonObject(const JsonObject& other);
+  JsonObject(const JsonObject& other) : JsonObject(from_sorted_entries(std::vector<Entry>(other.begin(), other.end()))) {}
   JsonObject(JsonObject&& other) noexcept : b_(other.b_) { other.b_ = nullptr; }
-  JsonObject& operator=(const JsonObject& other);
-  JsonObject& operator=(JsonObject&& other) noexcept;
+  JsonObject& operator=(const JsonObject& other) {
+    if (this != &other) {
+      JsonObject copy(other);
+      std::swap(b_, copy.b_);
+    }
+    return *this;
+  }
+  JsonObject& operator=(JsonObject&& other) noexcept {
+    if (this != &other) {
+      JsonObject gone(std::move(*this));
+      std::swap(b_, other.b_);
+    }
+    return *this;
+  }
   ~JsonObject();
 
   // Builds an object from entries in any order; of entries with the same key
@@ -448,8 +459,6 @@ class JsonObject {
   // Sets key to value, replacing an existing member.
   Json& insert_or_assign(std::string_view key, Json value);
   bool erase(std::string_view key);
-
-  bool operator==(const JsonObject& other) const;
 
  private:
   friend class Json;
@@ -626,11 +635,6 @@ std::string json_message_at(std::string_view message, std::string_view text, std
 // lies in -6 .. 12, else exponent notation ("1e-7", "2.5e13"). Zero is "0.0",
 // negative zero "-0.0". Only for finite values.
 void append_f32(std::string& out, float v);
-// The same for doubles, plain notation for powers of ten -5 .. 15
-// ("0.10000000149011612", "1e16", "1e-6").
-void append_f64(std::string& out, double v);
-std::string format_f32(float v);
-std::string format_f64(double v);
 // The shortest decimal digits that read back as the same finite, non-zero
 // double: at most 17 digits without point, written to `digits`, and the
 // power of ten of the first digit.
@@ -653,7 +657,7 @@ void append_json_string(std::string& out, std::string_view s);
 // widened to doubles). A float that is not finite is written as null by both.
 //
 // Events: begin_object(), key(k), end_object(), begin_array(), end_array(),
-// null(), boolean(b), u64(u), i64(i), f32(f), f64(d), string(s), value(json).
+// null(), boolean(b), u64(u), i64(i), f32(f), string(s), value(json).
 
 enum class JsonStyle : std::uint8_t {
   Compact,  // no whitespace between tokens
@@ -683,7 +687,6 @@ class JsonTextWriter {
   void i64(std::int64_t i) { before_value(); append_i64(out_, i); }
   // Shortest text of the 32-bit value (0.1f writes 0.1).
   void f32(float f);
-  void f64(double d);
   void string(std::string_view s) { before_value(); append_json_string(out_, s); }
   void value(const Json& v);
 
@@ -713,7 +716,6 @@ class JsonTreeWriter {
   void u64(std::uint64_t u) { put(Json(static_cast<unsigned long long>(u))); }
   void i64(std::int64_t i) { put(Json(static_cast<long long>(i))); }
   void f32(float f);
-  void f64(double d);
   void string(std::string_view s) { put(Json(s)); }
   void value(const Json& v) { put(v); }
   // The finished tree (null when nothing was written).

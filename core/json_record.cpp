@@ -312,15 +312,6 @@ JsonStatus JsonCodec<float>::read(JsonIn in, float& out) {
   }
 }
 
-JsonStatus JsonCodec<double>::read(JsonIn in, double& out) {
-  switch (in.type()) {
-    case JsonType::UInt: out = static_cast<double>(in.uint_value()); return {};
-    case JsonType::Int: out = static_cast<double>(in.int_value()); return {};
-    case JsonType::Float: out = in.float_value(); return {};
-    default: return std::unexpected(json_invalid_type(in, "f64"));
-  }
-}
-
 JsonStatus JsonCodec<std::string>::read(JsonIn in, std::string& out) {
   if (in.type() != JsonType::String) return std::unexpected(json_invalid_type(in, "a string"));
   out.assign(in.string_value());

@@ -58,7 +58,7 @@
 // payload met before its tag), which words too long arrays differently.
 //
 // Codecs exist for bool, the integer types ("u32", "u64", "i32" ...), float
-// ("f32"), double ("f64"), std::string, std::vector, std::array (fixed
+// ("f32"), std::string, std::vector, std::array (fixed
 // length), std::optional (null is none), std::map keyed by text, Json (any
 // value), enumerations that specialise JsonEnumNames, and records that
 // specialise JsonRecord.
@@ -299,15 +299,6 @@ struct JsonCodec<float> {
   template <class W>
   static void write(W& w, float v) {
     w.f32(v);
-  }
-};
-
-template <>
-struct JsonCodec<double> {
-  static JsonStatus read(JsonIn in, double& out);
-  template <class W>
-  static void write(W& w, double v) {
-    w.f64(v);
   }
 };
 

@@ -38,7 +38,8 @@ std::string read_file(const std::string& path) {
 std::pair<std::string, bool> text_of(const Json& result) {
   const JsonArray& content = *result.get("content")->if_array();
   EXPECT_EQ(content.size(), 1u) << json_text(result);
-  return {*content.at(0).get("text")->if_string(), result.get("isError")->bool_unchecked()};
+  if (content.empty()) return {"", result.get("isError")->bool_unchecked()};
+  return {*content[0].get("text")->if_string(), result.get("isError")->bool_unchecked()};
 }
 
 OlvenicMcp bridge_server(std::uint16_t port) { return OlvenicMcp(std::make_shared<Bridge>("0123456789abcdef0123", port)); }
@@ -490,7 +491,7 @@ TEST(McpHeadless, RenderSizesKeepTheAspectAndReportThePicture) {
     EXPECT_EQ(be32(20), c.height) << c.args;
     EXPECT_TRUE(content[1].get("text")->if_string()->view().ends_with(
         ": " + std::to_string(c.width) + "x" + std::to_string(c.height) + " PNG"))
-        << *content[1].get("text")->if_string();
+        << content[1].get("text")->if_string()->view();
   }
 }
 

@@ -14,6 +14,15 @@
 namespace olv {
 namespace json_write_test {
 
+// A single-precision float as the record writers put it into text; a double
+// as a value tree's text holds it.
+std::string f32_text(float v) {
+  std::string s;
+  append_f32(s, v);
+  return s;
+}
+std::string f64_text(double v) { return json_text(Json(v)); }
+
 TEST(JsonWrite, FloatTexts) {
   struct F32Case {
     float v;
@@ -28,7 +37,7 @@ TEST(JsonWrite, FloatTexts) {
       {1e-7f, "1e-7"},       {1.5e-7f, "1.5e-7"},   {3.4028235e38f, "3.4028235e38"},
       {1e-45f, "1e-45"},     {0.3f, "0.3"},
   };
-  for (const auto& c : f32) EXPECT_EQ(format_f32(c.v), c.text) << c.text;
+  for (const auto& c : f32) EXPECT_EQ(f32_text(c.v), c.text) << c.text;
 
   struct F64Case {
     double v;
@@ -46,7 +55,7 @@ TEST(JsonWrite, FloatTexts) {
       {9.999999747378752e-05, "0.00009999999747378752"},
       {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
   };
-  for (const auto& c : f64) EXPECT_EQ(format_f64(c.v), c.text) << c.text;
+  for (const auto& c : f64) EXPECT_EQ(f64_text(c.v), c.text) << c.text;
 
   // Any finite value reads back from its text as the same bits.
   std::mt19937_64 rng(20261217);
@@ -55,17 +64,17 @@ TEST(JsonWrite, FloatTexts) {
     double d = 0;
     std::memcpy(&d, &bits, sizeof d);
     if (!std::isfinite(d)) continue;
-    const double back = *parse_json(format_f64(d))->as_f64();
-    ASSERT_EQ(std::memcmp(&back, &d, sizeof d), 0) << format_f64(d);
+    const double back = *parse_json(f64_text(d))->as_f64();
+    ASSERT_EQ(std::memcmp(&back, &d, sizeof d), 0) << f64_text(d);
     float f = 0;
     const auto fbits = static_cast<std::uint32_t>(bits);
     std::memcpy(&f, &fbits, sizeof f);
     if (!std::isfinite(f)) continue;
-    const float fback = static_cast<float>(*parse_json(format_f32(f))->as_f64());
-    ASSERT_EQ(std::memcmp(&fback, &f, sizeof f), 0) << format_f32(f);
+    const float fback = static_cast<float>(*parse_json(f32_text(f))->as_f64());
+    ASSERT_EQ(std::memcmp(&fback, &f, sizeof f), 0) << f32_text(f);
   }
   // Asked again after many other values, the texts are the same.
-  for (const auto& c : f32) EXPECT_EQ(format_f32(c.v), c.text) << c.text;
+  for (const auto& c : f32) EXPECT_EQ(f32_text(c.v), c.text) << c.text;
 }
 
 TEST(JsonWrite, FloatsThroughBothWriters) {
@@ -237,7 +246,7 @@ TEST(JsonWrite, TreeTextMatchesEvents) {
       case JsonType::Bool: w.boolean(v.bool_unchecked()); break;
       case JsonType::Int: w.i64(v.int_unchecked()); break;
       case JsonType::UInt: w.u64(v.uint_unchecked()); break;
-      case JsonType::Float: w.f64(v.float_unchecked()); break;
+      case JsonType::Float: w.value(v); break;
       case JsonType::String: w.string(*v.if_string()); break;
       case JsonType::Array:
         w.begin_array();
@@ -335,7 +344,7 @@ TEST(JsonValue, StringsOnBothSidesOfTheInPlaceLimit) {
     // As a key and a value, through text and back.
     JsonObject o;
     o[s] = Json(s);
-    Json parsed = *parse_json(json_text(Json(o)));
+    Json parsed = *parse_json(json_text(Json(std::move(o))));
     ASSERT_NE(parsed.get(s), nullptr);
     EXPECT_EQ(*parsed.get(s)->if_string(), s);
     EXPECT_EQ(parsed.if_object()->begin()->first, s);
@@ -344,23 +353,15 @@ TEST(JsonValue, StringsOnBothSidesOfTheInPlaceLimit) {
   EXPECT_EQ(JsonString("ab") + "c", "abc");
 }
 
-// Arrays behave as vectors, also when an element is added from the array
+// Arrays grow like vectors, also when an element is added from the array
 // itself while it grows, or a value takes the place of its own member.
 TEST(JsonValue, ArraysEditLikeVectors) {
   JsonArray a{1, "two", JsonArray{3}};
-  a.insert(a.begin(), Json("zero"));
-  a.insert(a.begin() + 2, Json(1.5));
-  EXPECT_EQ(json_text(Json(a)), R"(["zero",1,1.5,"two",[3]])");
-  for (int i = 0; i < 40; ++i) a.emplace_back(a[4]);  // copies of an element, across reallocations
-  EXPECT_EQ(a.size(), 45u);
+  for (int i = 0; i < 40; ++i) a.emplace_back(a[2]);  // copies of an element, across reallocations
+  EXPECT_EQ(a.size(), 43u);
   EXPECT_EQ(a.back(), Json(JsonArray{3}));
-  a.erase(a.begin() + 5, a.end());
-  a.erase(a.begin() + 1);
-  EXPECT_EQ(json_text(Json(a)), R"(["zero",1.5,"two",[3]])");
-  a.resize(6);
-  EXPECT_TRUE(a[5].is_null());
-  a.resize(2);
-  EXPECT_EQ(json_text(Json(a)), R"(["zero",1.5])");
+  a.pop_back();
+  EXPECT_EQ(json_text(Json(JsonArray(a.begin(), a.begin() + 4))), R"([1,"two",[3],[3]])");
 
   Json tree = *parse_json(R"([{"keep":["a long string, held apart",[1,2]]},"gone"])");
   tree = std::move((*tree.if_array())[0]);

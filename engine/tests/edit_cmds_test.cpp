@@ -154,12 +154,13 @@ TEST(EditCopy, ClipHoldsTheNodesAndTheWiresIntoThem) {
   // when set.
   const JsonObject& form = *r->get("clip")->if_object();
   ASSERT_EQ(form.size(), 3u);
-  const Json& nodes = *form.find("nodes");
-  EXPECT_EQ(*nodes.if_array()->at(0).get("label"), Json("two"));
-  EXPECT_EQ(nodes.if_array()->at(0).get("disabled"), nullptr);
-  EXPECT_EQ(nodes.if_array()->at(1).get("label"), nullptr);
-  EXPECT_EQ(*nodes.if_array()->at(1).get("disabled"), Json(true));
-  for (const char* key : {"id", "def", "pos", "base"}) EXPECT_NE(nodes.if_array()->at(1).get(key), nullptr) << key;
+  const JsonArray& nodes = *form.find("nodes")->if_array();
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(*nodes[0].get("label"), Json("two"));
+  EXPECT_EQ(nodes[0].get("disabled"), nullptr);
+  EXPECT_EQ(nodes[1].get("label"), nullptr);
+  EXPECT_EQ(*nodes[1].get("disabled"), Json(true));
+  for (const char* key : {"id", "def", "pos", "base"}) EXPECT_NE(nodes[1].get(key), nullptr) << key;
   EXPECT_EQ(read_json_value<Clip>(*r->get("clip")).value().nodes, clip.nodes);
 }
 

@@ -155,7 +155,7 @@ TEST(ParameterFunctionCommands, InfoReportsAFailedEvaluationInsideTheReply) {
   ASSERT_TRUE(info) << info.error().text();
   EXPECT_EQ(*info->get("value"), Json());
   ASSERT_TRUE(info->get("error")->is_string());
-  EXPECT_TRUE(info->get("error")->if_string()->starts_with("`graph.node.function`: ")) << *info->get("error")->if_string();
+  EXPECT_TRUE(info->get("error")->if_string()->starts_with("`graph.node.function`: ")) << info->get("error")->if_string()->view();
   EXPECT_EQ(*info->get("function"), FunctionGraph().to_json_value());
   EXPECT_EQ(*info->get("warnings"), Json(JsonArray{Json("No output node defined")}));
 

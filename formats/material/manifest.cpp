@@ -51,10 +51,6 @@ class CheckedWriter {
     const std::size_t e = out_.find('e', start);
     if (e != std::string::npos && e + 1 < out_.size() && out_[e + 1] != '-') out_.insert(e + 1, 1, '+');
   }
-  void f64(double d) {
-    finite_ = finite_ && std::isfinite(d);
-    w_.f64(d);
-  }
   void string(std::string_view s) { w_.string(s); }
   void value(const Json& v) { w_.value(v); }
 

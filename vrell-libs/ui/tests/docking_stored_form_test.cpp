@@ -91,7 +91,8 @@ TEST(DockStoredForm, FloatsAndIds) {
   EXPECT_EQ(back->floating[0].id, big);
   EXPECT_EQ(back->root->as_split()->size.value, 0.15f);
   // A stack root has neither native, monitor nor minimized keys.
-  EXPECT_EQ(j.get("floating")->if_array()->at(0).if_object()->size(), 3u);
+  ASSERT_FALSE(j.get("floating")->if_array()->empty());
+  EXPECT_EQ((*j.get("floating")->if_array())[0].if_object()->size(), 3u);
 }
 
 TEST(DockStoredForm, WorkspaceShapes) {
