@@ -24,7 +24,6 @@ std::string decimal(std::uint64_t v) {
 Graph::Graph(std::string graph_name) : name(std::move(graph_name)) {}
 Graph::Graph(const Graph&) = default;
 Graph::Graph(Graph&&) noexcept = default;
-Graph& Graph::operator=(const Graph&) = default;
 Graph& Graph::operator=(Graph&&) noexcept = default;
 Graph::~Graph() = default;
 
@@ -40,11 +39,6 @@ std::string GraphError::message() const {
       return "the graph has used up its node ids";
   }
   return {};
-}
-
-std::string_view parameter_editor_name(ParameterEditor e) noexcept {
-  const auto k = static_cast<std::size_t>(e);
-  return k < parameter_editor_names.size() ? parameter_editor_names[k] : std::string_view();
 }
 
 // ---- Node and exposed-parameter queries ----------------------------------
@@ -301,13 +295,16 @@ std::vector<NodeId> Graph::reachable_nodes(const GraphIndex& index, NodeId start
                                            bool upstream) {
   std::vector<NodeId> result;
   std::vector<NodeId> stack{start};
-  std::unordered_set<NodeId> visited;
+  // The start is never part of the result, not even through a loop.
+  std::unordered_set<NodeId> visited{start};
   while (!stack.empty()) {
     const NodeId n = stack.back();
     stack.pop_back();
     const auto wires = upstream ? index.wires_in(n) : index.wires_out(n);
     for (const Connection* c : wires) {
       const NodeId m = upstream ? c->from : c->to;
+      // A wire from or to a node the graph does not hold leads nowhere.
+      if (!index.contains(m)) continue;
       if (visited.insert(m).second) {
         result.push_back(m);
         stack.push_back(m);

@@ -84,8 +84,6 @@ enum class ParameterEditor : std::uint8_t {
 // The text names of the editors, indexed by their numbers.
 inline constexpr std::array<std::string_view, 6> parameter_editor_names{"slider",   "input",  "color",
                                                                        "dropdown", "toggle", "text"};
-// One of those names; empty for a number outside the enumeration.
-std::string_view parameter_editor_name(ParameterEditor e) noexcept;
 
 // The editors an exposed input holding a value of `kind` may use, its default
 // first: slider or input for numbers (colour too for float3 and float4),
@@ -211,10 +209,11 @@ struct Graph {
   Graph() = default;
   explicit Graph(std::string graph_name);
   // Compiled once, in core/graph.cpp, rather than in every unit that copies,
-  // moves or drops a graph.
+  // moves or drops a graph. Nothing assigns one graph's copy over another,
+  // so that assignment stays with whoever writes it.
   Graph(const Graph&);
   Graph(Graph&&) noexcept;
-  Graph& operator=(const Graph&);
+  Graph& operator=(const Graph&) = default;
   Graph& operator=(Graph&&) noexcept;
   ~Graph();
 
@@ -245,7 +244,8 @@ struct Graph {
 
   GraphIndex nodes_by_id() const;
   // The nodes met walking from `start` upstream (against the wires) or
-  // downstream, in order of discovery.
+  // downstream, in order of discovery, without `start` itself; wires to
+  // nodes the index does not hold are not followed.
   static std::vector<NodeId> reachable_nodes(const GraphIndex& index, NodeId start,
                                              bool upstream);
   // The seeds and every node they depend on.

@@ -171,8 +171,13 @@ TEST(GraphWalks, ReachableNodesAndUpstreamClosure) {
   const GraphIndex index = g.nodes_by_id();
   EXPECT_TRUE(Graph::reachable_nodes(index, 1, true).empty());
   EXPECT_EQ(Graph::reachable_nodes(index, 1, false), (std::vector<NodeId>{3, 4}));
-  // The start is in the result only through the loop.
-  EXPECT_EQ(Graph::reachable_nodes(index, 3, true), (std::vector<NodeId>{1, 2, 4, 3}));
+  // The start is left out even where a loop leads back to it.
+  EXPECT_EQ(Graph::reachable_nodes(index, 3, true), (std::vector<NodeId>{1, 2, 4}));
+  EXPECT_EQ(Graph::reachable_nodes(index, 4, false), (std::vector<NodeId>{3}));
+  // A wire from a node the graph does not hold leads nowhere.
+  Graph dangling = graph_with_nodes(2);
+  dangling.connections = {{9, "o", 1, "a"}, {1, "o", 2, "a"}};
+  EXPECT_EQ(Graph::reachable_nodes(dangling.nodes_by_id(), 2, true), (std::vector<NodeId>{1}));
   EXPECT_EQ(Graph::upstream_closure(index, {4, 42, 4}), (std::set<NodeId>{1, 2, 3, 4, 42}));
   EXPECT_EQ(Graph::upstream_closure(index, {5}), (std::set<NodeId>{5}));
 }

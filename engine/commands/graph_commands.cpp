@@ -220,35 +220,22 @@ Result select_linked_nodes(Session& session, const Json& args, bool upstream) {
   const GraphIndex index = p.document.graphs[p.active_graph].nodes_by_id();
 
   // One walk per start node, in order, appending what it reaches for the
-  // first time. A node a walk has passed through leads only to nodes that
-  // walk reached already, so later walks stop there: every node is walked
-  // through once in all.
+  // first time. A node an earlier walk reached leads only to nodes that walk
+  // reached too, so a start among them needs no walk of its own.
   const std::size_t n = index.size();
-  std::vector<std::uint8_t> chosen(n, 0), expanded(n, 0), seen(n, 0);
-  std::vector<std::size_t> seen_list, stack;
+  std::vector<std::uint8_t> chosen(n, 0), walked(n, 0);
   std::vector<NodeId> selection = *ids;
   for (NodeId id : selection) chosen[index.position(id)] = 1;
   for (NodeId start : *ids) {
     const std::size_t s = index.position(start);
-    if (expanded[s]) continue;
-    for (std::size_t k : seen_list) seen[k] = 0;
-    seen_list.clear();
-    stack.assign(1, s);
-    while (!stack.empty()) {
-      const std::size_t at = stack.back();
-      stack.pop_back();
-      expanded[at] = 1;
-      const NodeId at_id = index.nodes()[at].id;
-      for (const Connection* c : upstream ? index.wires_in(at_id) : index.wires_out(at_id)) {
-        const std::size_t m = index.position(upstream ? c->from : c->to);
-        if (m == GraphIndex::npos || seen[m]) continue;
-        seen[m] = 1;
-        seen_list.push_back(m);
-        if (!chosen[m]) {
-          chosen[m] = 1;
-          selection.push_back(index.nodes()[m].id);
-        }
-        if (!expanded[m]) stack.push_back(m);
+    if (walked[s]) continue;
+    walked[s] = 1;
+    for (NodeId m : Graph::reachable_nodes(index, start, upstream)) {
+      const std::size_t k = index.position(m);
+      walked[k] = 1;
+      if (!chosen[k]) {
+        chosen[k] = 1;
+        selection.push_back(m);
       }
     }
   }
