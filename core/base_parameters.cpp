@@ -16,7 +16,6 @@ std::string_view name_of(E v, const std::array<std::string_view, N>& names) noex
 }  // namespace
 
 std::string_view inheritance_name(Inheritance m) noexcept { return name_of(m, inheritance_names); }
-std::string_view size_mode_name(SizeMode m) noexcept { return name_of(m, size_mode_names); }
 std::string_view output_format_name(OutputFormat f) noexcept { return name_of(f, output_format_names); }
 
 namespace {

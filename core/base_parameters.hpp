@@ -49,7 +49,6 @@ inline constexpr std::array<std::string_view, 5> output_format_names{"inherit", 
 
 // One of those names; empty for a number outside the enumeration.
 std::string_view inheritance_name(Inheritance m) noexcept;
-std::string_view size_mode_name(SizeMode m) noexcept;
 std::string_view output_format_name(OutputFormat f) noexcept;
 
 // The key of one base parameter.

@@ -126,23 +126,6 @@ ReadEnd read_fd_capped(int fd, std::size_t cap, std::string& out,
   }
 }
 
-ChildRun run_child(const std::vector<std::string>& argv, std::chrono::steady_clock::time_point deadline,
-                   std::size_t cap) {
-  ChildRun run;
-  auto child = spawn_reading_stdout(argv);
-  if (!child) return run;
-  run.started = true;
-  {
-    Fd out(child->stdout_fd);
-    run.output_end = read_fd_capped(child->stdout_fd, cap, run.output, deadline);
-  }
-  std::optional<int> status;
-  if (run.output_end == ReadEnd::Complete) status = wait_child_until(child->pid, deadline);
-  if (!status) status = kill_and_reap(child->pid);
-  if (*status >= 0 && WIFEXITED(*status)) run.exit_code = WEXITSTATUS(*status);
-  return run;
-}
-
 void set_current_thread_name(std::string_view name) {
   char buf[16];
   const std::size_t n = name.size() < 15 ? name.size() : 15;

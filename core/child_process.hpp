@@ -54,13 +54,6 @@ struct ChildRun {
   std::optional<int> exit_code;  // when the child exited normally
 };
 
-// Runs a program to completion or to the deadline, whichever comes first: its
-// output is read (at most `cap` bytes), then it is killed if still running
-// and always reaped.
-ChildRun run_child(const std::vector<std::string>& argv,
-                   std::chrono::steady_clock::time_point deadline,
-                   std::size_t cap = kChildOutputCap);
-
 // Names the calling thread; names are cut to the 15 bytes Linux keeps.
 void set_current_thread_name(std::string_view name);
 

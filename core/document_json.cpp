@@ -49,16 +49,4 @@ JsonStatus InputValueTypesCodec::read(JsonIn in, Map& out) {
   return {};
 }
 
-JsonStatus TextSetCodec::read(JsonIn in, Set& out) {
-  if (in.type() != JsonType::Array) return std::unexpected(json_invalid_type(in, "a sequence"));
-  out.clear();
-  for (JsonIn e : in.elements()) {
-    std::string s;
-    auto st = JsonCodec<std::string>::read(e, s);
-    if (!st) return st;
-    out.insert(std::move(s));
-  }
-  return {};
-}
-
 }  // namespace olv

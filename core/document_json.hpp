@@ -66,9 +66,9 @@ struct InputValueTypesCodec {
 };
 
 // A set of texts as an array in ascending order.
+// Written only: the graph record that holds one has no reader.
 struct TextSetCodec {
   using Set = std::set<std::string, std::less<>>;
-  static JsonStatus read(JsonIn in, Set& out);
   template <class W>
   static void write(W& w, const Set& s) {
     w.begin_array();

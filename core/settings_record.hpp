@@ -133,19 +133,10 @@ struct SettingsCodec<std::array<T, N>> {
   }
 };
 
+// Written only: no record read from the settings text holds an optional
+// value (the dock's are read through the value tree).
 template <class T>
 struct SettingsCodec<std::optional<T>> {
-  static SettingsStatus read(SettingsTextReader& r, std::optional<T>& out) {
-    auto some = r.begin_option();
-    if (!some) return std::unexpected(some.error());
-    if (!*some) {
-      out.reset();
-      return {};
-    }
-    out.emplace();
-    if (auto st = SettingsCodec<T>::read(r, *out); !st) return st;
-    return r.end_some();
-  }
   static void write(SettingsTextWriter& w, const std::optional<T>& v) {
     if (!v) {
       w.none();

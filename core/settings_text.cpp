@@ -246,9 +246,6 @@ void SettingsTextWriter::boolean(bool b) {
 void SettingsTextWriter::u64(std::uint64_t v) {
   if (start_value()) append_u64(out_, v);
 }
-void SettingsTextWriter::i64(std::int64_t v) {
-  if (start_value()) append_i64(out_, v);
-}
 void SettingsTextWriter::f32(float v) {
   if (start_value()) out_ += settings_f32_text(v);
 }
@@ -591,37 +588,6 @@ std::expected<bool, std::string> SettingsTextReader::next_map_key(std::string& k
   if (!peek_is(':')) return error("expected `:` after a map key");
   ++pos_;
   return true;
-}
-
-std::expected<bool, std::string> SettingsTextReader::begin_option() {
-  if (auto st = start_value(); !st) return std::unexpected(st.error());
-  if (at_identifier()) {
-    const std::size_t at = pos_;
-    const std::string_view id = take_identifier();
-    if (id == "None") return false;
-    if (id == "Some") {
-      if (auto st = skip_space(); !st) return std::unexpected(st.error());
-      if (peek_is('(')) {
-        ++pos_;
-        stack_.push_back({Open::Some, ')'});
-        return true;
-      }
-    }
-    pos_ = at;
-  }
-  return error("expected an optional value, found " + describe_char(text_, pos_));
-}
-
-SettingsStatus SettingsTextReader::end_some() {
-  if (auto st = skip_space(); !st) return st;
-  if (peek_is(',')) {
-    ++pos_;
-    if (auto st = skip_space(); !st) return st;
-  }
-  if (!peek_is(')')) return error("expected `)`, found " + describe_char(text_, pos_));
-  ++pos_;
-  stack_.pop_back();
-  return {};
 }
 
 SettingsStatus SettingsTextReader::read_bool(bool& out) {

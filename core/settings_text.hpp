@@ -56,7 +56,6 @@ class SettingsTextWriter {
   void end_map() { close('}'); }
   void boolean(bool b);
   void u64(std::uint64_t v);
-  void i64(std::int64_t v);
   void f32(float v);
   void text(std::string_view s);
 
@@ -123,7 +122,6 @@ class JsonViewWriter {
   void end_map() { w_.end_object(); }
   void boolean(bool b) { w_.boolean(b); }
   void u64(std::uint64_t v) { w_.u64(v); }
-  void i64(std::int64_t v) { w_.i64(v); }
   void f32(float v) { w_.f32(v); }
   void text(std::string_view s) { w_.string(s); }
   bool ok() const noexcept { return true; }
@@ -167,10 +165,6 @@ class SettingsTextReader {
   // The next entry of the open map: true with the key (a text) read and the
   // ":" taken, false once "}" is taken.
   std::expected<bool, std::string> next_map_key(std::string& key);
-  // "None" gives false; "Some(" gives true, and the value inside is to be
-  // followed by end_some().
-  std::expected<bool, std::string> begin_option();
-  SettingsStatus end_some();
 
   SettingsStatus read_bool(bool& out);
   // A non-negative integer of at most `max`.
@@ -228,7 +222,7 @@ class SettingsTextReader {
   void give_up(std::string what);
 
  private:
-  enum class Open : std::uint8_t { Record, Seq, Map, Some };
+  enum class Open : std::uint8_t { Record, Seq, Map };
   struct Frame {
     Open kind;
     char closer;

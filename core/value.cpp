@@ -36,20 +36,6 @@ std::optional<ValueKind> value_kind_from_name(std::string_view name) noexcept {
   return std::nullopt;
 }
 
-const std::string& value_kind_expectation() {
-  static const std::string text = [] {
-    std::string s = "one of ";
-    for (std::size_t i = 0; i < kKindNames.size(); ++i) {
-      if (i) s += ", ";
-      s += '`';
-      s += kKindNames[i];
-      s += '`';
-    }
-    return s;
-  }();
-  return text;
-}
-
 Value Value::of_text(std::string v) {
   Value r;
   r.p_.text = new std::string(std::move(v));

@@ -53,9 +53,6 @@ inline constexpr std::size_t kValueKindCount = 16;
 std::string_view kind_name(ValueKind kind) noexcept;
 // The kind whose name is exactly `name`.
 std::optional<ValueKind> value_kind_from_name(std::string_view name) noexcept;
-// "one of `float`, `float2`, ..., `patternGraph`": the expectation of messages
-// about an unknown kind name.
-const std::string& value_kind_expectation();
 
 class Value {
   struct SharedFunction;

@@ -50,7 +50,6 @@ int main(int argc, char** argv) {
   const auto b = g.add_node("blend", {200.0f, 0.0f});
   if (a && b) static_cast<void>(g.connect(*a, "output", *b, "source"));
   g.nodes[0].params["outputcolor"] = Value::of_color({0.25f, 0.5f, 0.75f, 1.0f});
-  put("graph", g);
   put("node", g.nodes[0]);
   put("value", Value::of_text("text"));
   put("float3", Value::of_float3({1.0f, -0.5f, 3.25f}));

@@ -33,8 +33,8 @@
 namespace olv::fuzz {
 
 using FuzzRecords = std::tuple<
-    // documents and their parts
-    Value, Curve, Gradient, BaseParameters, Node, Connection, ExposedParameter, GraphAttributes, GraphPreset, Graph,
+    // documents and their parts (a whole graph is only ever written)
+    Value, Curve, Gradient, BaseParameters, Node, Connection, ExposedParameter, GraphAttributes, GraphPreset,
     GraphPort, GraphInstance, FunctionNode, FunctionGraph, PatternNode, PatternGraph,
     // annotations
     Frame, Comment, Pin, CanvasAnnotations,

@@ -155,6 +155,37 @@ TEST(GraphJson, FunctionGraphForms) {
   EXPECT_EQ(read_tree<FunctionNode>(R"({"id": 4294967295, "op": "a"})")->id, 4294967295u);
 }
 
+// The records' own reading and writing calls are their JSON forms.
+TEST(GraphJson, MemberCallsReadAndWriteTheRecordForms) {
+  const Json function = *parse_json(R"({"nodes": [{"id": 1, "op": "const_float1"}], "output": 1})");
+  const auto fg = FunctionGraph::from_json_value(function);
+  ASSERT_TRUE(fg) << fg.error();
+  EXPECT_EQ(*fg, *read_tree<FunctionGraph>(json_text(function)));
+  EXPECT_EQ(fg->to_json_value(), to_json(*fg));
+  const auto fn = FunctionNode::from_json_value(*function.get("nodes")->if_array()->begin());
+  ASSERT_TRUE(fn) << fn.error();
+  EXPECT_EQ(*fn, fg->nodes[0]);
+  EXPECT_EQ(fn->to_json_value(), to_json(*fn));
+
+  const Json pattern = *parse_json(
+      R"({"nodes": [{"id": 1, "kind": "markov2", "children": [null], "parameters": {}, "position": [1, 2]}],
+          "root": 1})");
+  const auto pg = PatternGraph::from_json_value(pattern);
+  ASSERT_TRUE(pg) << pg.error();
+  EXPECT_EQ(pg->root, std::optional<std::uint32_t>(1));
+  EXPECT_EQ(pg->to_json_value(), to_json(*pg));
+  const auto pn = PatternNode::from_json_value(*pattern.get("nodes")->if_array()->begin());
+  ASSERT_TRUE(pn) << pn.error();
+  EXPECT_EQ(*pn, pg->nodes[0]);
+  EXPECT_EQ(pn->to_json_value(), to_json(*pn));
+
+  EXPECT_EQ(FunctionGraph::from_json_value(Json(JsonObject{})).error(), "missing field `nodes`");
+  EXPECT_EQ(PatternGraph::from_json_value(Json("g")).error(), "invalid type: string \"g\", expected struct PatternGraph");
+  EXPECT_EQ(FunctionNode::from_json_value(Json()).error(), "invalid type: unit value, expected struct FunctionNode");
+  EXPECT_EQ(PatternNode::from_json_value(Json(JsonArray{})).error(),
+            "invalid length 0, expected struct PatternNode with 5 elements");
+}
+
 TEST(GraphJson, PatternGraphForms) {
   auto node = read_tree<PatternNode>(
       R"({"id": 1, "kind": {"addnode": null}, "children": [null, 3], "parameters": {"b": ["int", 1], "a": ["int", 2]},

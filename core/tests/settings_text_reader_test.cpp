@@ -110,7 +110,7 @@ TEST(SettingsTextReader, NestingAsTheWriter) {
 
 struct Inner {
   std::uint32_t n = 7;
-  std::optional<float> f;
+  float f = 0.0f;
   bool operator==(const Inner&) const = default;
 };
 enum class Shade : std::uint8_t { Light, Dark };
@@ -173,7 +173,7 @@ TEST(SettingsRecord, WritesAndReadsBack) {
   ASSERT_TRUE(w.ok());
   EXPECT_EQ(text,
             "(name:\"a\\\"b\\\\c\\td\\u{200b}\",list:[\"z\",\"a\",\"z\"],set:[\"a\",\"b\"],"
-            "map:{\"J\":dark,\"k\":light},pair:(-0.0,1e-5),inner:(n:7,f:Some(inf)),shade:light)");
+            "map:{\"J\":dark,\"k\":light},pair:(-0.0,1e-5),inner:(n:7,f:inf),shade:light)");
   auto back = read_outer(text);
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(*back, o);
@@ -192,7 +192,7 @@ TEST(SettingsRecord, ReadingRules) {
       {"(other:[1,(a:2),Some(x)],name:\"x\")", true, ""},
       {"(other:[1,(a:2),Some(x),name:\"x\")", false, ""},
       {"(name:\"x\",name:\"x\")", false, "duplicate field `name` in Outer"},
-      {"(inner:(f:None))", false, "missing field `n` in Inner"},
+      {"(inner:(f:1.0))", false, "missing field `n` in Inner"},
       {"(inner:(n:1,n:1))", false, "duplicate field `n` in Inner"},
       {"(shade:Light)", false, "unknown variant `Light` of Shade, expected `light` or `dark`"},
       {"(shade:\"light\")", false, "expected a variant name"},

@@ -25,9 +25,6 @@ TEST(Value, KindNamesInTableOrder) {
   }
   EXPECT_FALSE(value_kind_from_name("vec"));
   EXPECT_FALSE(value_kind_from_name("Float"));
-  EXPECT_EQ(value_kind_expectation(),
-            "one of `float`, `float2`, `float3`, `float4`, `int`, `int2`, `int3`, `int4`, `bool`, "
-            "`color`, `enum`, `text`, `curve`, `gradient`, `function`, `patternGraph`");
 }
 
 TEST(Value, ScalarKindsStayInline) {

@@ -92,7 +92,7 @@ TEST(ExposedInputChecks, TypeCodesAndEditorsByKind) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(editor_unsupported(c.kind, c.editor), c.unsupported)
-        << kind_name(c.kind) << " " << parameter_editor_name(c.editor);
+        << kind_name(c.kind) << " " << parameter_editor_names[static_cast<std::size_t>(c.editor)];
 }
 
 TEST(ExposedInputChecks, EditorArgument) {

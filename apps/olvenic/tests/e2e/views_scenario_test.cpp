@@ -5,13 +5,18 @@
 // click puts the camera back.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/olvenic/tests/e2e/window_scenario.hpp"
 #include "core/child_process.hpp"
+#include "core/file_descriptor.hpp"
 
 namespace views_scenario_test {
 
@@ -21,6 +26,24 @@ using olv::JsonArray;
 
 #if defined(OLVENIC_PATH) && defined(OLVENIC_CLI_PATH)
 
+// Runs a program to its end or to the deadline: its output (at most
+// olv::kChildOutputCap bytes) and, when it exited normally, its exit code.
+olv::ChildRun run_child(const std::vector<std::string>& argv, std::chrono::steady_clock::time_point deadline) {
+  olv::ChildRun run;
+  auto child = olv::spawn_reading_stdout(argv);
+  if (!child) return run;
+  run.started = true;
+  {
+    const olv::Fd out(child->stdout_fd);
+    run.output_end = olv::read_fd_capped(child->stdout_fd, olv::kChildOutputCap, run.output, deadline);
+  }
+  std::optional<int> status;
+  if (run.output_end == olv::ReadEnd::Complete) status = olv::wait_child_until(child->pid, deadline);
+  if (!status) status = olv::kill_and_reap(child->pid);
+  if (*status >= 0 && WIFEXITED(*status)) run.exit_code = WEXITSTATUS(*status);
+  return run;
+}
+
 Json point(double x, double y) { return Json(JsonArray{Json(x), Json(y)}); }
 
 TEST(OlvenicViews, APackageFromTheCommandLineInBothViews) {
@@ -28,7 +51,7 @@ TEST(OlvenicViews, APackageFromTheCommandLineInBothViews) {
   TempDir tmp("olvenic-e2e-views");
   const std::string package = (tmp.path() / "pbr.sbs").string();
   const olv::ChildRun made =
-      olv::run_child({OLVENIC_CLI_PATH, "new", "pbr", package, "--size", "128"},
+      run_child({OLVENIC_CLI_PATH, "new", "pbr", package, "--size", "128"},
                      std::chrono::steady_clock::now() + std::chrono::seconds(60));
   ASSERT_EQ(made.exit_code, std::optional<int>(0)) << made.output;
 
