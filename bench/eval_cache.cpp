@@ -59,9 +59,9 @@ void BM_Fingerprint1000NodeClosure(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(graph_fingerprint(deps, doc, 0));
   state.counters["nodes"] = double(nodes);
   state.counters["bytes"] = double([&] {
-    std::size_t b = 0;
-    for (const Graph& g : doc.graphs) b += graph_text(g).size();
-    return b;
+    std::string text;
+    for (const Graph& g : doc.graphs) append_graph_text(text, g);
+    return text.size();
   }());
 }
 BENCHMARK(BM_Fingerprint1000NodeClosure)->Unit(benchmark::kMicrosecond);

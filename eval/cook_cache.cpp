@@ -141,13 +141,6 @@ const std::string* read_variable_name(const FunctionNode& n) {
 
 }  // namespace
 
-std::string environment_text(const EvaluationEnvironment& environment) {
-  std::string out;
-  JsonTextWriter w(out);
-  environment_members(w, environment);
-  return out;
-}
-
 std::uint64_t node_outputs_size(const std::vector<NodeOutput>& outputs) noexcept {
   std::uint64_t size = 0;
   for (const NodeOutput& o : outputs) {
@@ -176,8 +169,6 @@ std::uint64_t image_content_hash(const Image& image) {
 }
 
 CookCache::CookCache(std::uint64_t budget) : budget_(budget) {}
-
-SharedCookCache new_session_cook_cache() { return std::make_shared<CookCache>(CookCache::kDefaultBudget); }
 
 NodeOutputs CookCache::lookup(std::uint64_t key) {
   std::lock_guard lock(mutex_);
@@ -350,12 +341,6 @@ std::uint64_t CookCache::budget() const {
   return budget_;
 }
 
-void CookCache::set_budget(std::uint64_t budget) {
-  std::lock_guard lock(mutex_);
-  budget_ = budget;
-  evict_locked();
-}
-
 std::uint64_t CookCache::total_size() const {
   std::lock_guard lock(mutex_);
   return total_;
@@ -373,16 +358,6 @@ void CookCache::clear() {
     images_.clear();
     total_ = 0;
   }
-}
-
-std::size_t CookCache::entry_count() const {
-  std::lock_guard lock(mutex_);
-  return entries_.size();
-}
-
-std::size_t CookCache::image_hash_count() const {
-  std::lock_guard lock(mutex_);
-  return images_.size();
 }
 
 namespace {

@@ -54,11 +54,8 @@ class CookCache {
   // its last package closes: nothing left can use them).
   void clear();
   std::uint64_t budget() const;
-  void set_budget(std::uint64_t budget);  // evicts down to the new budget
   // Bytes held: every distinct pixel buffer once, plus each entry's values.
   std::uint64_t total_size() const;
-  std::size_t entry_count() const;
-  std::size_t image_hash_count() const;
 
  private:
   // Output entries live in dense arrays (the last uses apart, so that the
@@ -101,9 +98,6 @@ class CookCache {
 };
 
 using SharedCookCache = std::shared_ptr<CookCache>;
-
-// The session's cache: empty, budget 1 GiB, tick 0.
-SharedCookCache new_session_cook_cache();
 
 // Content hash of an image's pixels: SipHash-1-3 (zero key) over width (u32),
 // height (u32), channel count (u64), float count (u64) and every float's bits.

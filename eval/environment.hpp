@@ -15,7 +15,4 @@ struct EvaluationEnvironment {
   bool operator==(const EvaluationEnvironment&) const = default;
 };
 
-// {"timeSeconds":t,"uvTile":[u,v],"normalFormat":n} (non-finite time as null).
-std::string environment_text(const EvaluationEnvironment& environment);
-
 }  // namespace olv

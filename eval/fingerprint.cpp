@@ -92,20 +92,9 @@ void append_graph_text(std::string& out, const Graph& graph) {
   JsonCodec<Graph>::write(w, graph);
 }
 
-std::string graph_text(const Graph& graph) {
-  std::string out;
-  append_graph_text(out, graph);
-  return out;
-}
-
 void append_value_text(std::string& out, const Value& value) {
   CompactJsonWriter w(out);
   JsonCodec<Value>::write(w, value);
-}
-
-void append_function_graph_text(std::string& out, const FunctionGraph& graph) {
-  CompactJsonWriter w(out);
-  JsonCodec<FunctionGraph>::write(w, graph);
 }
 
 Json value_to_json(const Value& value) {
@@ -196,11 +185,6 @@ std::uint64_t FingerprintMemo::fingerprint(const PackageDependencies& dependenci
 void FingerprintMemo::clear() {
   std::lock_guard lock(mutex_);
   entries_.clear();
-}
-
-std::size_t FingerprintMemo::size() const {
-  std::lock_guard lock(mutex_);
-  return entries_.size();
 }
 
 }  // namespace olv

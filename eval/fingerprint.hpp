@@ -37,11 +37,8 @@ std::uint64_t bound_resource_hash(const PackageDocument& document, const Graph& 
 // Compact JSON text of a graph record (members in record order, maps by
 // ascending key, shortest float texts, non-finite floats as null).
 void append_graph_text(std::string& out, const Graph& graph);
-std::string graph_text(const Graph& graph);
 // Compact JSON text of a value: {"t":kind,"v":payload}.
 void append_value_text(std::string& out, const Value& value);
-// Compact JSON text of a function graph.
-void append_function_graph_text(std::string& out, const FunctionGraph& graph);
 // The value as a JSON value tree: the same members, keys ascending, floats
 // widened to doubles, non-finite floats null.
 Json value_to_json(const Value& value);
@@ -57,7 +54,6 @@ class FingerprintMemo {
   std::uint64_t fingerprint(const PackageDependencies& dependencies,
                             const PackageDocument& document, std::size_t index);
   void clear();
-  std::size_t size() const;
 
  private:
   struct Key {

@@ -36,11 +36,8 @@ TEST(CookCache, LeastRecentlyUsedGoesFirst) {
 
   // Replacing a key keeps the total equal to the sum of what is left.
   cache.insert(3, grey_outputs(2));
-  EXPECT_EQ(cache.entry_count(), 3u);
   EXPECT_EQ(cache.total_size(), 2u * 64 + 16);
-
-  cache.set_budget(64);
-  EXPECT_EQ(cache.entry_count(), 1u);
+  EXPECT_TRUE(cache.lookup(1) && cache.lookup(3) && cache.lookup(4));
 }
 
 TEST(CookCache, BudgetBelowOneEntryKeepsTheLatest) {
@@ -49,13 +46,12 @@ TEST(CookCache, BudgetBelowOneEntryKeepsTheLatest) {
   cache.insert(7, first);
   EXPECT_EQ(cache.lookup(7), first);  // a lone entry is never evicted
   cache.insert(8, grey_outputs(4, 2.0f));
-  EXPECT_EQ(cache.entry_count(), 1u);
   EXPECT_FALSE(cache.lookup(7));
   EXPECT_TRUE(cache.lookup(8));
   EXPECT_EQ(cache.total_size(), 64u);
   // The evicted outputs stay valid for whoever still holds them.
   EXPECT_EQ(std::get<Image>((*first)[0]).data()[0], 1.0f);
-  EXPECT_EQ(new_session_cook_cache()->budget(), 1073741824u);
+  EXPECT_EQ(CookCache().budget(), 1073741824u);
 }
 
 // A buffer that several entries share (an output node passes its source's
@@ -79,11 +75,16 @@ TEST(CookCache, SharedBuffersCountOnce) {
   cache.insert(2, list({new_filled_image(2, 2, false, {})}));
   EXPECT_EQ(cache.total_size(), 64u + 16 + 256);
 
-  // Least recently used first, as ever: 1 goes, but 2 and 3 hold all but a's 64 bytes.
-  cache.set_budget(64 + 16 + 256 - 1);
-  EXPECT_FALSE(cache.lookup(1));
-  EXPECT_EQ(cache.entry_count(), 2u);
-  EXPECT_EQ(cache.total_size(), 16u + 256);
+  // Least recently used first, as ever: evicting 1 frees nothing while 2
+  // still holds a, so 2 goes as well.
+  CookCache tight(64 + 16 + 256 - 1);
+  tight.insert(1, list({a}));
+  tight.insert(2, list({a, new_filled_image(2, 2, false, {})}));
+  tight.insert(3, list({b}));
+  EXPECT_FALSE(tight.lookup(1));
+  EXPECT_FALSE(tight.lookup(2));
+  EXPECT_TRUE(tight.lookup(3));
+  EXPECT_EQ(tight.total_size(), 256u);
   // Two entries sharing one buffer fit a budget of that buffer alone.
   CookCache pair(64);
   pair.insert(1, list({a}));
@@ -97,20 +98,20 @@ TEST(CookCache, ImageHashesAreRememberedPerLiveBuffer) {
   std::vector<Image> live;
   for (int i = 0; i < 128; ++i) live.push_back(new_filled_image(2, 2, false, {float(i), 0, 0, 1}));
   for (const Image& im : live) EXPECT_EQ(cache.image_hash(im), image_content_hash(im));
-  EXPECT_EQ(cache.image_hash_count(), 128u);
   // Same content, another buffer: same hash. As the 129th buffer it finds
-  // the table full of live buffers and empties it first.
+  // the table full of live buffers and empties it first; the hashes asked
+  // for again are right.
   const Image twin = new_filled_image(2, 2, false, {0, 0, 0, 1});
   EXPECT_EQ(cache.image_hash(twin), image_content_hash(live[0]));
-  EXPECT_EQ(cache.image_hash_count(), 1u);
+  for (const Image& im : live) EXPECT_EQ(cache.image_hash(im), image_content_hash(im));
 
   // With dead buffers in a full table only those are dropped.
   CookCache second;
   for (const Image& im : live) second.image_hash(im);
   live.resize(100);
   const Image extra = new_filled_image(3, 3, true, {});
-  second.image_hash(extra);
-  EXPECT_EQ(second.image_hash_count(), 101u);
+  EXPECT_EQ(second.image_hash(extra), image_content_hash(extra));
+  for (const Image& im : live) EXPECT_EQ(second.image_hash(im), image_content_hash(im));
 
   // Contents that differ in one float, or in the channel count, differ.
   const Image grey = new_filled_image(2, 2, false, {0.5f, 0, 0, 1});
@@ -181,11 +182,6 @@ TEST(NodeKey, ValuesWrittenAlikeStillDiffer) {
     std::sort(keys->begin(), keys->end());
     EXPECT_EQ(std::adjacent_find(keys->begin(), keys->end()), keys->end());
   }
-  EvaluationEnvironment env;
-  env.uvTile = {1, -2};
-  env.timeSeconds = std::numeric_limits<float>::infinity();
-  env.normalFormat = 1;
-  EXPECT_EQ(environment_text(env), R"({"timeSeconds":null,"uvTile":[1,-2],"normalFormat":1})");
 }
 
 // Keys are stored nowhere, but a faster key writer must still give exactly

@@ -33,6 +33,12 @@ Node instance_of(NodeId id, std::string path, std::string package = {}) {
   return n;
 }
 
+std::string graph_text(const Graph& g) {
+  std::string out;
+  append_graph_text(out, g);
+  return out;
+}
+
 // The byte stream of the fingerprint written out by hand: for each graph in
 // walk order its index and text (then 0xFF), plus any extra bytes.
 struct Stream {
@@ -321,7 +327,6 @@ TEST(FingerprintMemo, RemembersUntilCleared) {
   doc.graphs[0].name = "A2";
   EXPECT_EQ(memo.fingerprint(deps, doc, 0), a);  // the owner has not said that it changed
   EXPECT_EQ(memo.fingerprint(deps, doc, 1), graph_fingerprint(deps, doc, 1));
-  EXPECT_EQ(memo.size(), 2u);
   memo.clear();
   EXPECT_EQ(memo.fingerprint(deps, doc, 0), graph_fingerprint(deps, doc, 0));
   EXPECT_NE(memo.fingerprint(deps, doc, 0), a);
