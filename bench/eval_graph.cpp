@@ -89,9 +89,10 @@ BENCHMARK(BM_CopyAllWrittenBytes)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecon
 // Row "cold cook of the 50-node material graph": a cold evaluation (empty
 // cook cache) at 2048² against a parallel copy of as many bytes as it
 // writes, all threads, in two memory states that hold for both sides alike:
-//  0: fresh memory, as for the first cook in a process: the pixel buffer
-//     pool is emptied before each iteration and the copy goes to newly
-//     allocated memory, so both pay the system for every page they write;
+//  0: fresh memory, close to the first cook in a process: the pixel buffer
+//     pool is trimmed as at the end of an evaluation before each iteration
+//     (it keeps its newest 256 MiB) and the copy goes to newly allocated
+//     memory, so both pay the system for most pages they write;
 //  1: recycled memory, as for every later cold cook: the pool holds the
 //     buffers of the cook before, and the copy goes to memory already
 //     written.
@@ -128,7 +129,7 @@ void BM_Row_ColdCookVsParallelCopy(benchmark::State& state) {
       [&] {
         if (!fresh) return;
         to.reset();
-        trim_image_buffer_pool(0);
+        trim_image_buffer_pool_idle();
       });
   state.counters["MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }

@@ -88,6 +88,11 @@ void fault_in(float* buffer, std::size_t bytes) {
   });
 }
 
+// The most bytes kept while cooking, and what is kept once an evaluation has
+// ended.
+constexpr std::size_t kLimitBytes = std::size_t{1} << 30;
+constexpr std::size_t kIdleBytes = std::size_t{256} << 20;
+
 class BufferPool {
  public:
   float* acquire(std::size_t n) {
@@ -100,11 +105,9 @@ class BufferPool {
         float* p = list.free.back().p;
         list.free.pop_back();
         bytes_.fetch_sub(c.floats * sizeof(float), std::memory_order_relaxed);
-        hits_.fetch_add(1, std::memory_order_relaxed);
         return p;
       }
     }
-    misses_.fetch_add(1, std::memory_order_relaxed);
     float* p = allocate_floats(c.floats);
     fault_in(p, c.floats * sizeof(float));
     return p;
@@ -113,7 +116,7 @@ class BufferPool {
   void release(float* p, std::size_t n) noexcept {
     const SizeClass c = size_class(n);
     const std::size_t b = c.floats * sizeof(float);
-    const std::size_t limit = limit_.load(std::memory_order_relaxed);
+    constexpr std::size_t limit = kLimitBytes;
     if (b <= limit / 2) {
       // Count the buffer in first, so that concurrent returns cannot
       // together pass the limit.
@@ -175,20 +178,6 @@ class BufferPool {
     }
   }
 
-  ImageBufferPoolSettings settings() const {
-    return {limit_.load(std::memory_order_relaxed), idle_.load(std::memory_order_relaxed)};
-  }
-  void set_settings(const ImageBufferPoolSettings& s) {
-    limit_.store(s.limit_bytes, std::memory_order_relaxed);
-    idle_.store(s.idle_bytes, std::memory_order_relaxed);
-    trim(s.limit_bytes);
-  }
-  std::size_t idle() const { return idle_.load(std::memory_order_relaxed); }
-  std::size_t bytes() const { return bytes_.load(std::memory_order_relaxed); }
-  ImageBufferPoolCounts counts() const {
-    return {hits_.load(std::memory_order_relaxed), misses_.load(std::memory_order_relaxed)};
-  }
-
   BufferPool() {
     for (std::size_t i = 0; i < kClassCount; ++i) class_floats_[i] = 0;
     for (std::size_t i = 0; i < kExactClasses; ++i) class_floats_[i] = i;
@@ -213,10 +202,6 @@ class BufferPool {
   std::mutex trim_mutex_;
   std::atomic<std::size_t> bytes_{0};
   std::atomic<std::uint64_t> stamp_{0};
-  std::atomic<std::uint64_t> hits_{0};
-  std::atomic<std::uint64_t> misses_{0};
-  std::atomic<std::size_t> limit_{ImageBufferPoolSettings{}.limit_bytes};
-  std::atomic<std::size_t> idle_{ImageBufferPoolSettings{}.idle_bytes};
 };
 
 // Never destroyed: images in static storage may let go of their buffers
@@ -228,14 +213,7 @@ BufferPool& pool() {
 
 }  // namespace
 
-void set_image_buffer_pool_settings(const ImageBufferPoolSettings& settings) {
-  pool().set_settings(settings);
-}
-ImageBufferPoolSettings image_buffer_pool_settings() { return pool().settings(); }
-void trim_image_buffer_pool(std::size_t keep) { pool().trim(keep); }
-void trim_image_buffer_pool_idle() { pool().trim(pool().idle()); }
-std::size_t image_buffer_pool_bytes() { return pool().bytes(); }
-ImageBufferPoolCounts image_buffer_pool_counts() { return pool().counts(); }
+void trim_image_buffer_pool_idle() { pool().trim(kIdleBytes); }
 
 namespace detail {
 float* acquire_pixel_buffer(std::size_t floats) { return pool().acquire(floats); }

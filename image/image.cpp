@@ -1,7 +1,6 @@
 #include "image/image.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -269,12 +268,6 @@ const SrgbThresholds& srgb_thresholds() {
   return table;
 }
 
-}  // namespace
-
-std::uint8_t linear_to_srgb_byte(float c) noexcept { return srgb_thresholds().byte(c); }
-
-namespace {
-
 #if defined(__x86_64__)
 // The display bytes of four values of one colour channel, as 32-bit lanes,
 // with the same result as SrgbThresholds::byte but without a branch: the
@@ -360,11 +353,9 @@ void color_to_rgba8_sse2(const std::uint32_t* entry, const float* src, std::size
   if (i < count) color_to_rgba8_sse2(entry, src, count - i, dst);
 }
 
-std::atomic<bool> wide_display_bytes{true};
-
 bool use_avx2() noexcept {
   static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-  return has && wide_display_bytes.load(std::memory_order_relaxed);
+  return has;
 }
 
 // Grey pixels four at a time: (b, b, b, 255) with b = quantize_byte(v).
@@ -422,14 +413,6 @@ void image_to_rgba8_range(const Image& image, std::size_t first, std::size_t cou
     }
 #endif
   }
-}
-
-void set_wide_display_bytes(bool enabled) noexcept {
-#if defined(__x86_64__)
-  wide_display_bytes.store(enabled, std::memory_order_relaxed);
-#else
-  (void)enabled;
-#endif
 }
 
 DisplayBytes image_to_rgba8(const Image& image) {

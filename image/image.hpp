@@ -208,18 +208,12 @@ DisplayBytes image_to_rgba8(const Image& image);
 // (4 × count bytes), on the calling thread: for callers that fuse more work
 // into one pass over blocks of an image.
 void image_to_rgba8_range(const Image& image, std::size_t first, std::size_t count, std::uint8_t* dst);
-// Whether the conversion may use eight-lane vectors where the processor has
-// them (the default); off, it uses four (both give the same bytes).
-void set_wide_display_bytes(bool enabled) noexcept;
 
 // clamp(s, 0, 1) · 255 + 0.5, truncated; NaN gives 0.
 inline std::uint8_t quantize_byte(float s) noexcept {
   return static_cast<std::uint8_t>(fclamp_num(s, 0.f, 1.f) * 255.f + 0.5f);
 }
 
-// quantize_byte(linear_to_srgb(c)) without evaluating the curve: the display
-// byte of a colour channel.
-std::uint8_t linear_to_srgb_byte(float c) noexcept;
 
 // ---------------------------------------------------------------------------
 

@@ -39,7 +39,7 @@ TEST(ColourConvention, LinearAlbedoRendersAndExportsAsSrgb) {
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
   ASSERT_GE(decoded->channels, 3u);
   for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(decoded->u8[k], linear_to_srgb_byte(albedo[k])) << "channel " << k;
+    EXPECT_EQ(decoded->u8[k], quantize_byte(linear_to_srgb(albedo[k]))) << "channel " << k;
     EXPECT_NE(decoded->u8[k], quantize_byte(albedo[k])) << "channel " << k << " is stored linear";
   }
 

@@ -130,28 +130,6 @@ TEST_F(Evaluator, PreviewCapScalesTheCookSize) {
   EXPECT_EQ(output_image(e, u).height(), 128u);
 }
 
-TEST_F(Evaluator, BufferPoolIsTrimmedWhenAnEvaluationEnds) {
-  // A 2048² blur frees the buffers of its passes while cooking; once the
-  // evaluation is over the pool keeps at most its idle size.
-  const ImageBufferPoolSettings defaults = image_buffer_pool_settings();
-  Graph& g = graph();
-  g.size = {11, 11};
-  const NodeId u = add(g, "uniform");
-  const NodeId blur = add(g, "blur");
-  wire(g, u, "output", blur, "input");
-  for (const std::size_t idle : {std::size_t{0}, std::size_t{16} << 20}) {
-    set_image_buffer_pool_settings({std::size_t{1} << 30, idle});
-    g.find_node(blur)->params["intensity"] = Value::of_float(idle == 0 ? 3.0f : 4.0f);
-    const std::uint64_t misses = image_buffer_pool_counts().misses;
-    const GraphEvaluation e = run();
-    EXPECT_EQ(output_image(e, blur).width(), 2048u);
-    EXPECT_GT(image_buffer_pool_counts().misses, misses);
-    if (idle == 0) EXPECT_EQ(image_buffer_pool_bytes(), 0u);
-    else EXPECT_LE(image_buffer_pool_bytes(), idle);
-  }
-  set_image_buffer_pool_settings(defaults);
-}
-
 TEST_F(Evaluator, FailingNodesGetMagentaAndAreCookedAgain) {
   Graph& g = graph();
   const NodeId foo = add(g, "foo");

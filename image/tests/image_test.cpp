@@ -204,46 +204,25 @@ TEST(Image, DisplayBytes) {
   EXPECT_EQ(linear_to_srgb(0.001f), 12.92f * 0.001f);
 }
 
-// The display byte of a colour channel is looked up, not computed: it must
-// agree with the curve everywhere. Sample the floats of 0 .. 1 coarsely and
-// scan every float between two samples whose bytes differ, which visits
-// every place where the byte changes.
-TEST(Image, ColourDisplayByteAgreesWithTheCurve) {
+// The display byte of a colour channel is looked up, not computed, and the
+// whole-image conversion works on several pixels at once: each of its bytes
+// must be the one the curve gives, in every channel lane and for a pixel
+// count that leaves a remainder. Sample the floats of 0 .. 1 coarsely and
+// add every float between two samples whose bytes differ, which visits
+// every place where the byte changes, and the values outside 0 .. 1.
+TEST(Image, DisplayBytesOfAnImageAgreeWithThePerValueRules) {
   auto curve_byte = [](float c) { return quantize_byte(linear_to_srgb(c)); };
-  for (float c : {kNaN, kInf, -kInf, 0.f, -0.f, 0.0031308f, 1.f, 2.f, 1e30f, -1e-30f})
-    EXPECT_EQ(linear_to_srgb_byte(c), curve_byte(c)) << c;
+  std::vector<float> values = {kNaN, -kNaN, kInf, -kInf, 0.f, -0.f, 1e-45f, -1e-45f, 1.f, 2.f, 1e30f, -1e30f,
+                               -1e-30f, 0.0031308f,
+                               std::bit_cast<float>(0x7f800001u), std::bit_cast<float>(0xffc00000u),
+                               std::nextafter(1.f, 0.f), std::nextafter(1.f, 2.f)};
   const std::uint32_t stride = 1021, end = std::bit_cast<std::uint32_t>(1.0f) + stride;
   std::uint8_t prev = curve_byte(0.f);
   for (std::uint32_t bits = stride; bits < end; bits += stride) {
     const float c = std::bit_cast<float>(bits);
-    const std::uint8_t b = curve_byte(c);
-    ASSERT_EQ(linear_to_srgb_byte(c), b) << c;
-    ASSERT_EQ(linear_to_srgb_byte(-c), curve_byte(-c)) << -c;
-    if (b != prev) {
-      for (std::uint32_t k = bits - stride + 1; k < bits; ++k) {
-        ASSERT_EQ(linear_to_srgb_byte(std::bit_cast<float>(k)), curve_byte(std::bit_cast<float>(k)))
-            << std::bit_cast<float>(k);
-      }
-    }
-    prev = b;
-  }
-}
-
-// The whole-image conversion works on several pixels at once: each of its
-// bytes must be the one the per-value rules give, in every channel lane and
-// for a pixel count that leaves a remainder, at every place where the byte
-// changes and for the values outside 0 .. 1.
-TEST(Image, DisplayBytesOfAnImageAgreeWithThePerValueRules) {
-  std::vector<float> values = {kNaN, -kNaN, kInf, -kInf, 0.f, -0.f, 1e-45f, -1e-45f, 1.f, 2.f, 1e30f, -1e30f,
-                               std::bit_cast<float>(0x7f800001u), std::bit_cast<float>(0xffc00000u),
-                               std::nextafter(1.f, 0.f), std::nextafter(1.f, 2.f)};
-  const std::uint32_t stride = 1021, end = std::bit_cast<std::uint32_t>(1.0f) + stride;
-  std::uint8_t prev = linear_to_srgb_byte(0.f);
-  for (std::uint32_t bits = stride; bits < end; bits += stride) {
-    const float c = std::bit_cast<float>(bits);
     values.push_back(c);
     values.push_back(-c);
-    const std::uint8_t b = linear_to_srgb_byte(c);
+    const std::uint8_t b = curve_byte(c);
     if (b != prev)
       for (std::uint32_t k = bits - stride + 1; k < bits; ++k) values.push_back(std::bit_cast<float>(k));
     prev = b;
@@ -260,29 +239,21 @@ TEST(Image, DisplayBytesOfAnImageAgreeWithThePerValueRules) {
     return Rgba{v, v, v, 1.f};
   });
   const DisplayBytes c = image_to_rgba8(colour), g = image_to_rgba8(grey);
-  set_wide_display_bytes(false);
-  EXPECT_TRUE(image_to_rgba8(colour) == c) << "four and eight lanes differ";
-  set_wide_display_bytes(true);
   for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
     const float* p = colour.data() + 4 * i;
     ASSERT_EQ(std::bit_cast<std::uint32_t>(p[1]), std::bit_cast<std::uint32_t>(value(i + 1)));
-    const std::uint8_t want[4] = {linear_to_srgb_byte(p[0]), linear_to_srgb_byte(p[1]), linear_to_srgb_byte(p[2]),
-                                  quantize_byte(p[3])};
+    const std::uint8_t want[4] = {curve_byte(p[0]), curve_byte(p[1]), curve_byte(p[2]), quantize_byte(p[3])};
     for (int k = 0; k < 4; ++k) ASSERT_EQ(c[4 * i + k], want[k]) << "pixel " << i << " lane " << k;
     const std::uint8_t q = quantize_byte(grey.data()[i]);
     for (int k = 0; k < 4; ++k) ASSERT_EQ(g[4 * i + k], k == 3 ? 255 : q) << "grey pixel " << i;
   }
-  // Ranges that end off a multiple of the vector width, in both widths.
-  for (const bool wide : {true, false}) {
-    set_wide_display_bytes(wide);
-    for (const std::size_t count : {1, 6, 11}) {
-      DisplayBytes part(4 * count + 4, 1);
-      image_to_rgba8_range(colour, 3, count, part.data());
-      EXPECT_TRUE(std::equal(part.begin(), part.begin() + 4 * count, c.begin() + 12)) << count << wide;
-      EXPECT_EQ(part[4 * count], 1) << count << wide;
-    }
+  // Ranges that end off a multiple of the vector width.
+  for (const std::size_t count : {1, 6, 11}) {
+    DisplayBytes part(4 * count + 4, 1);
+    image_to_rgba8_range(colour, 3, count, part.data());
+    EXPECT_TRUE(std::equal(part.begin(), part.begin() + 4 * count, c.begin() + 12)) << count;
+    EXPECT_EQ(part[4 * count], 1) << count;
   }
-  set_wide_display_bytes(true);
 }
 
 TEST(Image, PixelLoopsAreIdenticalOnOneAndManyThreads) {
@@ -320,13 +291,10 @@ TEST(Image, AllocationFailureInsideTheLoopReachesTheCaller) {
 }
 
 TEST(Image, RecycledBuffersNeverShowThroughOrChangeLiveImages) {
-  const ImageBufferPoolSettings defaults = image_buffer_pool_settings();
-  trim_image_buffer_pool();
   const Image keep = new_filled_image(16, 16, true, {0.5f, 0.5f, 0.5f, 0.5f});
   {
     const Image dropped = new_filled_image(16, 16, true, {9, 9, 9, 9});
   }
-  EXPECT_GE(image_buffer_pool_bytes(), 16u * 16 * 4 * sizeof(float));
   const Image reused = new_filled_image(16, 16, true, {0.25f, 0, 0, 1});  // may take the freed buffer
   for (std::size_t i = 0; i < keep.pixel_count(); ++i) {
     EXPECT_EQ(keep.pixel_rgba(i), (Rgba{0.5f, 0.5f, 0.5f, 0.5f}));
@@ -337,32 +305,22 @@ TEST(Image, RecycledBuffersNeverShowThroughOrChangeLiveImages) {
   }
   ImageBuffer zeroed(4, 4, false, true);
   for (std::size_t i = 0; i < zeroed.float_count(); ++i) EXPECT_EQ(zeroed.data()[i], 0.f);
-  trim_image_buffer_pool();
-  EXPECT_EQ(image_buffer_pool_bytes(), 0u);
-  // A limit too small for a buffer keeps none.
-  set_image_buffer_pool_settings({64, 64});
-  { const Image dropped = new_filled_image(16, 16, false, {1, 0, 0, 0}); }
-  EXPECT_EQ(image_buffer_pool_bytes(), 0u);
-  set_image_buffer_pool_settings(defaults);
 }
 
-TEST(Image, PoolReusesBuffersWithinASizeClassAndTrimsTheOldestFirst) {
-  const ImageBufferPoolSettings defaults = image_buffer_pool_settings();
-  set_image_buffer_pool_settings({std::size_t{1} << 30, 0});
-  trim_image_buffer_pool();
+TEST(Image, PoolReusesBuffersWithinASizeClassAndKeepsTheNewestWhenIdle) {
   // 1000 × 1000 and 999 × 1001 floats share a class: the second takes the
-  // buffer the first returned.
-  { ImageBuffer first(1000, 1000, false); }
-  const std::size_t held = image_buffer_pool_bytes();
-  EXPECT_GE(held, 1000u * 1000 * sizeof(float));
-  EXPECT_LE(held, 1000u * 1000 * sizeof(float) * 9 / 8);
-  const ImageBufferPoolCounts before = image_buffer_pool_counts();
-  { ImageBuffer second(999, 1001, false); }
-  EXPECT_EQ(image_buffer_pool_counts().hits, before.hits + 1);
-  EXPECT_EQ(image_buffer_pool_bytes(), held);
-  // A size of another class misses.
-  { ImageBuffer other(500, 500, false); }
-  EXPECT_EQ(image_buffer_pool_counts().misses, before.misses + 1);
+  // buffer the first returned; a size of another class does not.
+  const float* first_at = nullptr;
+  {
+    ImageBuffer first(1000, 1000, false);
+    first_at = first.data();
+  }
+  {
+    ImageBuffer second(999, 1001, false);
+    EXPECT_EQ(second.data(), first_at);
+    ImageBuffer other(500, 500, false);
+    EXPECT_NE(other.data(), first_at);
+  }
   // Buffers, new or reused, small or large, start on a cache line; those of
   // 4 MiB and more on a 2 MiB page (the huge pages they ask for).
   for (const std::uint32_t side : {3u, 500u, 1000u, 2048u}) {
@@ -373,21 +331,15 @@ TEST(Image, PoolReusesBuffersWithinASizeClassAndTrimsTheOldestFirst) {
       EXPECT_EQ(at % (std::size_t{2} << 20), 0u) << side;
     }
   }
-
-  // Trimming keeps the most recently returned buffers that fit.
-  trim_image_buffer_pool();
+  // The end of an evaluation keeps the most recently returned buffers.
+  const float* last_at = nullptr;
   {
-    ImageBuffer a(64, 64, false), b(128, 128, false), c(32, 32, false);
-    { ImageBuffer drop = std::move(b); }  // returned first
-    { ImageBuffer drop = std::move(a); }
-    { ImageBuffer drop = std::move(c); }  // returned last
+    ImageBuffer last(64, 64, false);
+    last_at = last.data();
   }
-  EXPECT_EQ(image_buffer_pool_bytes(), (64u * 64 + 128u * 128 + 32u * 32) * sizeof(float));
-  trim_image_buffer_pool((64u * 64 + 32u * 32) * sizeof(float));
-  EXPECT_EQ(image_buffer_pool_bytes(), (64u * 64 + 32u * 32) * sizeof(float));
-  trim_image_buffer_pool(64u * 64 * sizeof(float));
-  EXPECT_EQ(image_buffer_pool_bytes(), 32u * 32 * sizeof(float));
-  set_image_buffer_pool_settings(defaults);
+  trim_image_buffer_pool_idle();
+  ImageBuffer again(64, 64, false);
+  EXPECT_EQ(again.data(), last_at);
 }
 
 }  // namespace image_test
