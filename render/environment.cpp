@@ -171,8 +171,6 @@ std::array<float, 9> sh_basis(Vec3 d) noexcept {
 
 }  // namespace
 
-Vec3 environment_radiance(std::string_view preset, Vec3 d) noexcept { return radiance(find_preset(preset), d); }
-
 EnvironmentMap generate_environment_map(std::string_view preset, std::uint32_t width) {
   const Preset& p = find_preset(preset);
   width = std::clamp<std::uint32_t>(width, 16, 4096);

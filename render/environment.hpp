@@ -54,11 +54,8 @@ std::shared_ptr<const EnvironmentLighting> build_environment_lighting(std::strin
 // as build_environment_lighting does.
 std::shared_ptr<const EnvironmentLighting> shared_environment_lighting(std::string_view id);
 
-// Radiance of the preset with display name `preset` arriving from the unit
-// direction `d`; an unknown name is "Studio Soft".
-Vec3 environment_radiance(std::string_view preset, Vec3 d) noexcept;
-
-// The map of a preset at a width clamped to 16..4096, height width / 2.
+// The map of a preset (by display name; an unknown name is "Studio Soft")
+// at a width clamped to 16..4096, height width / 2.
 EnvironmentMap generate_environment_map(std::string_view preset, std::uint32_t width);
 
 // Half size in both directions (at least 1), the mean of 2 × 2 pixels with

@@ -60,8 +60,7 @@ std::optional<std::vector<std::uint8_t>> render_preview_image(const PreviewMesh&
   camera.orthographic = false;
 
   // The key light comes from above, left and behind the viewer.
-  const CameraRays rays(camera, aspect);
-  const Vec3 forward = rays(0.0f, 0.0f).direction;
+  const Vec3 forward = camera_ray(camera, 0.0f, 0.0f, aspect).direction;
   const Vec3 right = normalize_or(cross(forward, Vec3{0, 1, 0}), {1, 0, 0});
   const Vec3 up = cross(right, forward);
   const Vec3 light = normalize_or(up * 0.75f - right * 0.6f - forward * 0.5f, {});
@@ -77,6 +76,7 @@ std::optional<std::vector<std::uint8_t>> render_preview_image(const PreviewMesh&
   const auto sample_count = static_cast<float>(n * n);
   const float step_on = 0.0001f * mesh.radius;
 
+  const CameraRays rays(camera, aspect);
   std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4, 0);
   par::for_each_index(height, [&](std::size_t row) {
     if (cancel && cancel->load(std::memory_order_acquire)) return;

@@ -31,16 +31,19 @@ TEST(EnvironmentMap, SizeIsClampedAndHalved) {
 
 TEST(EnvironmentMap, KeyPanelOfStudioSoft) {
   // Inside the key panel only the panel adds to the sky gradient; beyond
-  // 1.2 half-widths it adds nothing.
-  const Vec3 d = from_angles(40, 35);
-  const float t = std::pow(d.y, 0.6f);
-  const float base_red = 0.5f * t + 0.32f * (1.0f - t);
-  EXPECT_NEAR(environment_radiance("Studio Soft", d).x, base_red + 5.5f, 1e-5f);
-  EXPECT_EQ(environment_radiance("anything", d), environment_radiance("Studio Soft", d));
-
-  const Vec3 outside = from_angles(40 + 1.2f * 28 + 0.01f, 35);
-  const float t2 = std::pow(outside.y, 0.6f);
-  EXPECT_NEAR(environment_radiance("Studio Soft", outside).x, 0.5f * t2 + 0.32f * (1.0f - t2), 1e-5f);
+  // 1.2 half-widths it adds nothing. In a 720 x 360 map column c lies at
+  // azimuth (c + 0.5) / 2 degrees, row r at elevation 90 - (r + 0.5) / 2.
+  const EnvironmentMap m = generate_environment_map("Studio Soft", 720);
+  ASSERT_EQ(m.height, 360u);
+  const auto red = [&](std::uint32_t c, std::uint32_t r) { return m.pixels[(std::size_t{r} * m.width + c) * 3]; };
+  const auto base_red = [](float azimuth, float elevation) {
+    const float t = std::pow(from_angles(azimuth, elevation).y, 0.6f);
+    return 0.5f * t + 0.32f * (1.0f - t);
+  };
+  EXPECT_NEAR(red(79, 109), base_red(39.75f, 35.25f) + 5.5f, 1e-4f);
+  static_assert(73.75f > 40 + 1.2f * 28);
+  EXPECT_NEAR(red(147, 109), base_red(73.75f, 35.25f), 1e-4f);
+  EXPECT_EQ(generate_environment_map("anything", 720).pixels, m.pixels);
 }
 
 TEST(EnvironmentMap, DownsampleWrapsColumnsAndClampsRows) {
