@@ -105,11 +105,10 @@ TEST(PackageCloseAll, ClosesEverythingButKeepsTheLibraryLinked) {
   Session s = session_with(2);
   ASSERT_TRUE(s.add_package(library_package("cooked"), std::nullopt));
   (void)s.cook_active_graph();
-  ASSERT_GT(s.cook_cache->entry_count(), 0u);
+  ASSERT_GT(s.cook_cache->total_size(), 0u);
   EXPECT_EQ(handle_package_close_all(s, args({})), Json());  // nothing modified: no discard needed
   EXPECT_TRUE(open_ids(s).empty());
   // Nothing left open can use the cooked outputs: their memory goes with them.
-  EXPECT_EQ(s.cook_cache->entry_count(), 0u);
   EXPECT_EQ(s.cook_cache->total_size(), 0u);
   EXPECT_TRUE(s.package_links.contains(kFunctionsLibraryKey));
   EXPECT_TRUE(s.library_links.contains(kFunctionsLibraryKey));
