@@ -105,7 +105,6 @@ std::unexpected<ChordParseError> fail(ChordParseError::Kind kind, std::string_vi
 }  // namespace
 
 std::string_view key_label(Key k) noexcept { return kKeyTexts[key_code(k)].label; }
-std::string_view key_name(Key k) noexcept { return kKeyTexts[key_code(k)].name; }
 
 std::optional<Key> parse_key_name(std::string_view text) noexcept {
   for (int code = 0; code < kKeyCount; ++code) {

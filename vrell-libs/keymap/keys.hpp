@@ -43,8 +43,6 @@ inline std::optional<Key> key_from_code(std::uint8_t code) noexcept {
 
 // The short text shown to users ("A", "0", "F5", "PageUp", "-").
 std::string_view key_label(Key k) noexcept;
-// The spelled-out word ("A", "Num0", "F5", "PageUp", "Minus").
-std::string_view key_name(Key k) noexcept;
 // The key a label, name or alias names (ASCII letters in any case); the text
 // is not trimmed.
 std::optional<Key> parse_key_name(std::string_view text) noexcept;

@@ -121,12 +121,18 @@ TEST(KeyChords, CharactersAndToolkitKeys) {
   };
   for (const auto& c : cases) EXPECT_EQ(key_from_toolkit(c.name), c.key) << c.name;
 
-  // Every key's label and name read back as that key.
+  // Every key's label reads back as that key, and so do the spelled-out
+  // names where they differ from the label.
   for (int code = 0; code < kKeyCount; ++code) {
     const Key k = static_cast<Key>(code);
-    EXPECT_EQ(parse_key_name(key_name(k)), k);
     EXPECT_EQ(parse_key_name(key_label(k)), k);
   }
+  const std::pair<const char*, Key> names[] = {
+      {"Num0", Key::Num0}, {"Num9", Key::Num9}, {"Minus", Key::Minus}, {"Equals", Key::Equals},
+      {"OpenBracket", Key::OpenBracket}, {"Backslash", Key::Backslash}, {"Backtick", Key::Backtick},
+      {"Pipe", Key::Pipe}, {"Questionmark", Key::Questionmark}, {"CloseCurlyBracket", Key::CloseCurlyBracket},
+  };
+  for (const auto& [name, k] : names) EXPECT_EQ(parse_key_name(name), k) << name;
 }
 
 TEST(KeyChords, RandomTextsNeverCrash) {

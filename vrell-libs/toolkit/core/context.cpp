@@ -500,13 +500,6 @@ Context::Context(std::unique_ptr<FrameClock> clock) : impl_(std::make_unique<Imp
 
 Context::~Context() = default;
 
-void Context::set_clock(std::unique_ptr<FrameClock> clock) {
-  if (!clock) return;
-  impl_->clock = std::move(clock);
-  impl_->clock_lag = 0.0;
-  impl_->last_frame_time.reset();
-}
-
 std::uint64_t Context::frame_nr() const { return impl_->frame_nr; }
 
 void Context::begin_frame(RawInput raw) {
@@ -1004,7 +997,6 @@ float Context::pixels_per_point() const { return impl_->ppp(); }
 
 const Style& Context::style() const { return impl_->style; }
 void Context::set_style(Style style) { impl_->style = std::move(style); }
-void Context::set_visuals(Visuals visuals) { impl_->style.visuals = std::move(visuals); }
 TextBackend& Context::fonts() const { return *impl_->fonts; }
 
 namespace {
@@ -1109,8 +1101,6 @@ IdTypeMap& Context::data() { return impl_->data; }
 
 TextureManager& Context::textures() { return *impl_->textures; }
 
-void Context::share_textures_with(Context& owner) { impl_->textures = owner.impl_->textures; }
-
 std::expected<TextureId, std::string> Context::load_texture(std::string_view name, ImageData image,
                                                             TextureOptions options) {
   return impl_->textures->load(name, std::move(image), options);
@@ -1194,8 +1184,6 @@ Painter Context::layer_painter(LayerId layer) {
   impl_->ensure_layer(layer);
   return Painter(*this, layer, impl_->screen_rect);
 }
-
-Painter Context::debug_painter() { return layer_painter(LayerId::debug()); }
 
 void Context::set_modal_layer(LayerId layer) {
   Impl& s = *impl_;
@@ -1346,7 +1334,6 @@ void Context::set_repaint_waker(std::function<void(double)> waker) {
 }
 
 OperatingSystem Context::os() const { return impl_->os; }
-void Context::set_os(OperatingSystem os) { impl_->os = os; }
 
 RepaintHandle Context::repaint_handle() const {
   RepaintHandle h;

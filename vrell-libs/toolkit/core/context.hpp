@@ -83,7 +83,6 @@ class Context {
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
-  void set_clock(std::unique_ptr<FrameClock> clock);
   void begin_frame(RawInput input);
   // The same, reusing memory: `previous` is the last frame's output handed
   // back (its lists are refilled by `end_frame`), and `input.events` comes
@@ -138,7 +137,6 @@ class Context {
   // ---- style and text ----
   const Style& style() const;
   void set_style(Style style);
-  void set_visuals(Visuals visuals);
   TextBackend& fonts() const;
   // Lays text out through the backend, reusing the galley of an identical
   // job from this frame or the previous one.
@@ -156,10 +154,6 @@ class Context {
   std::expected<TextureId, std::string> load_texture(std::string_view name, ImageData image,
                                                      TextureOptions options = {});
 
-  // Draws from `owner`'s texture registry from now on (an extra OS window
-  // of the same application), so that a texture id names the same image in
-  // every window; the font atlas stays this context's own.
-  void share_textures_with(Context& owner);
 
   // ---- drag and drop ----
   // The payload of an in-app drag, of any type; it is dropped at the start
@@ -239,7 +233,6 @@ class Context {
   // also covers its widgets' rectangles.
   void set_layer_area(LayerId layer, Rect area);
   Painter layer_painter(LayerId layer);
-  Painter debug_painter();
 
   // ---- modal and popups ----
   // Declares `layer` modal for this frame: layers below it get no input.
@@ -305,7 +298,6 @@ class Context {
 
   // ---- platform ----
   OperatingSystem os() const;
-  void set_os(OperatingSystem os);
 
  private:
   struct Impl;

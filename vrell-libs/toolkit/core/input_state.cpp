@@ -17,12 +17,6 @@ bool PointerState::button_released(PointerButton b) const {
 bool PointerState::button_clicked(PointerButton b) const {
   return std::ranges::any_of(records_, [&](const auto& r) { return r.button == b && r.click; });
 }
-bool PointerState::button_double_clicked(PointerButton b) const {
-  return std::ranges::any_of(records_, [&](const auto& r) { return r.button == b && r.click && r.click_count == 2; });
-}
-bool PointerState::button_triple_clicked(PointerButton b) const {
-  return std::ranges::any_of(records_, [&](const auto& r) { return r.button == b && r.click && r.click_count == 3; });
-}
 bool PointerState::any_pressed() const {
   return std::ranges::any_of(records_, [](const auto& r) { return r.pressed; });
 }
@@ -33,8 +27,6 @@ bool PointerState::any_released() const {
 bool PointerState::is_decidedly_dragging() const {
   return any_down() && press_origin_ && !could_be_click_;
 }
-
-double PointerState::press_duration() const { return press_origin_ ? time_ - press_start_ : 0.0; }
 
 void PointerState::begin_frame(double time) {
   time_ = time;
@@ -164,13 +156,6 @@ bool InputState::key_pressed(Key k) const {
   });
 }
 
-bool InputState::key_released(Key k) const {
-  return std::ranges::any_of(events_, [&](const Event& e) {
-    const auto* key = std::get_if<ev::Key>(&e);
-    return key && key->key == k && !key->pressed;
-  });
-}
-
 bool InputState::consume_key(Modifiers mods, Key k) {
   auto it = std::ranges::find_if(events_, [&](const Event& e) {
     const auto* key = std::get_if<ev::Key>(&e);
@@ -179,15 +164,6 @@ bool InputState::consume_key(Modifiers mods, Key k) {
   if (it == events_.end()) return false;
   events_.erase(it);
   return true;
-}
-
-std::string InputState::text() const {
-  std::string out;
-  for (const Event& e : events_) {
-    if (const auto* t = std::get_if<ev::Text>(&e)) out += t->text;
-    else if (const auto* c = std::get_if<ev::ImeCommit>(&e)) out += c->text;
-  }
-  return out;
 }
 
 std::vector<ev::AccessRequest> InputState::take_access_requests(Id target) {

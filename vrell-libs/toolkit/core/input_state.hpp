@@ -48,8 +48,6 @@ class PointerState {
   bool button_pressed(PointerButton b) const;
   bool button_released(PointerButton b) const;
   bool button_clicked(PointerButton b) const;
-  bool button_double_clicked(PointerButton b) const;
-  bool button_triple_clicked(PointerButton b) const;
   bool any_pressed() const;
   bool any_released() const;
   // Whether the current press can still become a click.
@@ -57,8 +55,6 @@ class PointerState {
   // Whether the held press has become a drag (moved past the drag distance
   // or held past the click duration).
   bool is_decidedly_dragging() const;
-  // Seconds since the press started, while a button is held.
-  double press_duration() const;
   // The frame-clock time at which the held press started (exactly as
   // recorded, so that it identifies the press); none while no button is held.
   std::optional<double> press_start_time() const {
@@ -121,12 +117,9 @@ class InputState {
   bool key_down(Key k) const { return keys_down_[static_cast<std::size_t>(k)]; }
   // Whether a press (or repeat) of the key is among the frame's events.
   bool key_pressed(Key k) const;
-  bool key_released(Key k) const;
   // Removes the first press of `key` with exactly these modifiers (ctrl and
   // command count as one); whether there was one.
   bool consume_key(Modifiers mods, Key key);
-  // The text typed this frame (text and IME commit events), concatenated.
-  std::string text() const;
 
   // Wheel motion of this frame in points (lines and pages converted).
   Vec2 scroll_delta() const { return scroll_delta_; }

@@ -234,40 +234,6 @@ void Ui::end_row() {
   }
 }
 
-namespace {
-struct ScreenSpace {
-  std::uint64_t frame = 0;
-  Rect free;
-};
-ScreenSpace& screen_space(Context& ctx) {
-  ScreenSpace& s = ctx.data().get_or_insert_with<ScreenSpace>(
-      Id::of("vrell.tk.screen-space").with(ctx.viewport().value), [] { return ScreenSpace{}; });
-  if (s.frame != ctx.frame_nr()) s = {ctx.frame_nr(), ctx.screen_rect()};
-  return s;
-}
-}  // namespace
-
-Rect free_screen_rect(Context& ctx) { return screen_space(ctx).free; }
-
-void take_screen_strip(Context& ctx, PanelSide side, float thickness) {
-  Rect& f = screen_space(ctx).free;
-  thickness = std::clamp(thickness, 0.f, side == PanelSide::Top || side == PanelSide::Bottom ? f.height() : f.width());
-  switch (side) {
-    case PanelSide::Top: f.min.y += thickness; break;
-    case PanelSide::Bottom: f.max.y -= thickness; break;
-    case PanelSide::Left: f.min.x += thickness; break;
-    case PanelSide::Right: f.max.x -= thickness; break;
-  }
-}
-
-Ui central_ui(Context& ctx, Id id) {
-  const Margin m = ctx.style().spacing.window_margin;
-  Rect r = free_screen_rect(ctx);
-  r.min += Vec2{m.left, m.top};
-  r.max -= Vec2{m.right, m.bottom};
-  return Ui(ctx, LayerId::background(), id, r, Layout::top_down(), ctx.screen_rect());
-}
-
 float GridState::width_of(int c) const {
   const auto i = static_cast<std::size_t>(c);
   const float prev = i < col_widths.size() ? col_widths[i] : 0.f;

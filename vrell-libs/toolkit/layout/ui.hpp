@@ -273,17 +273,6 @@ class IdScope {
   Ui& ui_;
 };
 
-// A region of the whole screen (less the window margin) on the background
-// layer, for the application's root: the part of the screen the panels
-// shown so far in this frame (in this viewport) left free.
-Ui central_ui(Context& ctx, Id id = Id::of("central"));
-
-// The screen area panels have not taken in this frame of the current
-// viewport, and the taking of a strip along one of its edges.
-enum class PanelSide : std::uint8_t { Top, Bottom, Left, Right };
-Rect free_screen_rect(Context& ctx);
-void take_screen_strip(Context& ctx, PanelSide side, float thickness);
-
 // Columns and rows of widgets: each widget (or child region) placed in the
 // grid's region is one cell, `Ui::end_row` starts the next row. Column
 // widths and row heights are those of the widest and tallest cells,

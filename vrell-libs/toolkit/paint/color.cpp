@@ -31,24 +31,6 @@ Color32 Color32::gamma_multiply(float factor) const {
   return {to_byte(r * factor), to_byte(g * factor), to_byte(b * factor), to_byte(a * factor)};
 }
 
-void Color32::to_unmultiplied(std::uint8_t out[4]) const {
-  out[3] = a;
-  const std::uint8_t c[3] = {r, g, b};
-  for (int i = 0; i < 3; ++i) {
-    if (a == 0) out[i] = 0;
-    else if (a == 255) out[i] = c[i];
-    else out[i] = static_cast<std::uint8_t>(std::min(255u, (c[i] * 255u + a / 2u) / a));
-  }
-}
-
-Color32 blend_over(Color32 src, Color32 dst) {
-  const unsigned inv = 255u - src.a;
-  auto ch = [&](std::uint8_t s, std::uint8_t d) {
-    return static_cast<std::uint8_t>(std::min(255u, s + static_cast<unsigned>(mul_div255(d, inv))));
-  };
-  return {ch(src.r, dst.r), ch(src.g, dst.g), ch(src.b, dst.b), ch(src.a, dst.a)};
-}
-
 std::uint8_t linear_to_srgb_byte(float v) {
   if (!(v > 0.f)) return 0;
   if (v >= 1.f) return 255;

@@ -30,14 +30,9 @@ struct Color32 {
   constexpr bool is_opaque() const { return a == 255; }
   // All four channels scaled by `factor` (0..1), rounded to nearest.
   Color32 gamma_multiply(float factor) const;
-  // The straight-alpha bytes (colour divided by alpha, rounded).
-  void to_unmultiplied(std::uint8_t out[4]) const;
   constexpr bool operator==(const Color32&) const = default;
 };
 
-// `src` over `dst`, both premultiplied: out = src + dst × (255 − src.a) / 255
-// per channel, rounded to nearest and limited to 255.
-Color32 blend_over(Color32 src, Color32 dst);
 
 // A linear channel as an sRGB byte: v * 12.92 up to 0.0031308, else
 // 1.055 * v^(1/2.4) - 0.055; then times 255, rounded half up and clamped to

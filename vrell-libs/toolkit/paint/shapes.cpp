@@ -58,11 +58,6 @@ RectShape Shadow::as_shape(Rect rect, CornerRadius radius) const {
   return s;
 }
 
-Rect Shadow::margin() const {
-  const float reach = spread + blur;
-  return Rect{{reach - offset.x, reach - offset.y}, {reach + offset.x, reach + offset.y}};
-}
-
 std::vector<Vec2> flatten_cubic(const std::array<Vec2, 4>& p, int segments) {
   if (segments < 1) segments = 1;
   std::vector<Vec2> out;

@@ -127,8 +127,6 @@ struct Shadow {
   constexpr bool operator==(const Shadow&) const = default;
   // The shadow of `rect` with corner radius `radius`.
   RectShape as_shape(Rect rect, CornerRadius radius) const;
-  // How far the shadow reaches beyond the rectangle on each side.
-  Rect margin() const;
 };
 
 // Points of a cubic Bézier curve, `segments` + 1 of them from its start to

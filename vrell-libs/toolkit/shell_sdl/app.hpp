@@ -128,8 +128,6 @@ class Shell {
   // buffer swap (every frame while `capture_frames` is on).
   void set_capture_frames(bool on);
   std::shared_ptr<const ImageData> last_frame(ViewportId id) const;
-  // Milliseconds the last frame took (input to buffer swap).
-  double last_frame_ms() const;
   // Frames of the main window painted and swapped so far. A frame whose
   // shapes, textures and scale paint what the last painted one painted is
   // not painted again (pointer motion that changes nothing shown), unless

@@ -269,7 +269,6 @@ struct Shell::Impl {
   Clock::time_point last_save = Clock::now();
   // When the next frame is due (seconds since `start`); infinity: on input.
   double next_frame_due = 0.0;
-  double last_frame_ms = 0.0;
   std::map<CursorIcon, SDL_Cursor*> cursors;
   CursorIcon cursor = CursorIcon::Default;
 #if VRELL_SHELL_ACCESSIBILITY
@@ -1094,7 +1093,6 @@ std::expected<std::unique_ptr<Shell>, std::string> Shell::start(NativeOptions op
 void Shell::run_frame() {
   Impl& s = *impl_;
   if (s.closed) return;
-  const auto t0 = Clock::now();
   s.pump_accessibility();
   s.pump();
   s.next_frame_due = std::numeric_limits<double>::infinity();
@@ -1134,7 +1132,6 @@ void Shell::run_frame() {
   // dispatched here came after this frame took its input: the next frame
   // is due at once.
   if (s.pump_accessibility()) s.next_frame_due = s.now();
-  s.last_frame_ms = seconds_since(t0) * 1000.0;
 }
 
 bool Shell::wait(double max_seconds) {
@@ -1212,7 +1209,6 @@ std::shared_ptr<const ImageData> Shell::last_frame(ViewportId id) const {
   auto it = impl_->viewports.find(id);
   return it == impl_->viewports.end() ? nullptr : it->second->last_frame;
 }
-double Shell::last_frame_ms() const { return impl_->last_frame_ms; }
 std::uint64_t Shell::painted_frames() const { return impl_->root->painted_frames; }
 const Damage& Shell::last_painted() const { return impl_->root->last_painted; }
 bool Shell::accessibility_published() const {

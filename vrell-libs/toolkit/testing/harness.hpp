@@ -9,6 +9,7 @@
 
 #include "vrell-libs/toolkit/core/context.hpp"
 #include "vrell-libs/toolkit/paint/recording.hpp"
+#include "vrell-libs/toolkit/testing/central_ui.hpp"
 #include "vrell-libs/toolkit/testing/raster.hpp"
 
 namespace vrell::tk::testing {

@@ -4,6 +4,17 @@
 #include <cmath>
 
 namespace vrell::tk::testing {
+
+Color32 blend_over(Color32 src, Color32 dst) {
+  const unsigned inv = 255u - src.a;
+  auto ch = [&](std::uint8_t s, std::uint8_t d) {
+    // s + d × inv / 255, rounded.
+    const unsigned t = d * inv + 128;
+    return static_cast<std::uint8_t>(std::min(255u, s + ((t + (t >> 8)) >> 8)));
+  };
+  return {ch(src.r, dst.r), ch(src.g, dst.g), ch(src.b, dst.b), ch(src.a, dst.a)};
+}
+
 namespace {
 
 double edge(double ax, double ay, double bx, double by, double px, double py) {

@@ -19,6 +19,10 @@ struct RgbaImage {
   Color32 at(std::uint32_t x, std::uint32_t y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
+// `src` over `dst`, both premultiplied: out = src + dst × (255 − src.a) / 255
+// per channel, rounded to nearest and limited to 255.
+Color32 blend_over(Color32 src, Color32 dst);
+
 // Texel of a texture at normalised uv; the default gives opaque white.
 using TextureSampler = std::function<Color32(TextureId, Vec2)>;
 

@@ -811,8 +811,6 @@ const FontDefinitions& FontText::definitions() const {
 }
 
 LayoutStats FontText::stats() const { return impl_->stats; }
-std::uint32_t FontText::atlas_width() const { return impl_->atlas.width; }
-std::uint32_t FontText::atlas_height() const { return impl_->atlas.height; }
 const ImageData& FontText::atlas_image() const { return impl_->atlas; }
 
 std::string FontText::font_for(char32_t c, FontFamily family) const {

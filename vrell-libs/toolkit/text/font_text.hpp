@@ -49,9 +49,6 @@ class FontText final : public TextBackend {
   const FontDefinitions& definitions() const;
 
   LayoutStats stats() const;
-  // Side of the atlas image in texels.
-  std::uint32_t atlas_width() const;
-  std::uint32_t atlas_height() const;
   // The atlas image as it is now (for tests and read-back).
   const ImageData& atlas_image() const;
 

@@ -39,8 +39,6 @@ std::optional<FontData> file_font(std::string name, const std::string& path, con
 
 }  // namespace
 
-std::span<const CodeRange> arabic_ranges() { return kArabic; }
-
 std::optional<std::vector<std::uint8_t>> read_font_file(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;

@@ -59,10 +59,6 @@ struct FontDefinitions {
   void append_to_both(const std::string& name);
 };
 
-// Code point ranges of the Arabic script (base, supplement, extended,
-// presentation forms A and B).
-std::span<const CodeRange> arabic_ranges();
-
 // Reads a whole font file; none when it cannot be read.
 std::optional<std::vector<std::uint8_t>> read_font_file(const std::string& path);
 

@@ -294,15 +294,7 @@ const IconDef* find(char32_t c) {
   return it != kIcons.end() && it->code == c ? &*it : nullptr;
 }
 
-const std::array<char32_t, kIcons.size()> kCodes = [] {
-  std::array<char32_t, kIcons.size()> a{};
-  for (std::size_t i = 0; i < kIcons.size(); ++i) a[i] = kIcons[i].code;
-  return a;
-}();
-
 }  // namespace
-
-std::span<const char32_t> icon_code_points() { return kCodes; }
 
 bool has_icon(char32_t c) { return c != kReplacementBox && find(c) != nullptr; }
 

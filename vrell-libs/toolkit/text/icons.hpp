@@ -5,7 +5,6 @@
 // capital letter, and advance by one em. Code point 0 is the replacement
 // box drawn for characters no font has.
 #include <cstdint>
-#include <span>
 #include <vector>
 
 namespace vrell::tk::text {
@@ -23,8 +22,6 @@ struct CoverageBitmap {
   std::vector<std::uint8_t> coverage;
 };
 
-// The code points the toolkit draws, ascending.
-std::span<const char32_t> icon_code_points();
 bool has_icon(char32_t c);
 // Advance in ems (1 for icons, 0.6 for the replacement box).
 float icon_advance(char32_t c);

@@ -168,32 +168,6 @@ Response button(Ui& ui, std::string_view text) {
   return b.show(ui);
 }
 
-Response icon_button(Ui& ui, std::string_view glyph, std::string_view hover_text, float size, bool selected) {
-  const bool valid = std::isfinite(size) && size > 0.f && size <= 4096.f;
-  if (!valid) {
-    Response r = ui.allocate_response_with_id({0.f, 0.f}, ui.auto_id("button", hover_text), Sense::hover());
-    r.enabled = false;
-    ui.ctx().describe_widget(r, AccessRole::Button, hover_text);
-    ui.ctx().access_node(r.id).enabled = false;
-    ui.ctx().access_node(r.id).selected = selected;
-    return r;
-  }
-  Response r = ui.allocate_response_with_id({size, size}, ui.auto_id("button", hover_text), Sense::clicks());
-  const Style& st = ui.style();
-  const WidgetVisuals& v = widget_visuals(ui, r);
-  Painter p = ui.painter();
-  if (selected || r.is_pointer_button_down_on) p.rect_filled(r.rect, v.corner_radius, st.visuals.selection.bg_fill);
-  else if (r.hovered) p.rect_filled(r.rect, v.corner_radius, v.weak_bg_fill);
-  const Color32 gc = selected ? st.visuals.selection.stroke.color : v.fg_stroke.color;
-  p.text(r.rect.center(), Align2::center_center(), glyph, {size * 0.62f, FontFamily::Proportional}, gc);
-  if (r.has_focus && r.rect.width() > 4.f && r.rect.height() > 4.f)
-    p.rect_stroke(r.rect.shrink(2.f), v.corner_radius, st.visuals.selection.stroke);
-  ui.ctx().describe_widget(r, AccessRole::Button, hover_text);
-  ui.ctx().access_node(r.id).selected = selected;
-  on_hover_text(ui, r, hover_text);
-  return r;
-}
-
 namespace {
 
 Response check_widget(Ui& ui, Toggled state, std::string_view text, Toggled& out, bool tristate) {

@@ -336,13 +336,6 @@ Response ComboBox::finish(Ui& ui, State& s) {
   return r;
 }
 
-Response ComboBox::show_index(Ui& ui, int& selected, const std::vector<std::string>& items) {
-  if (selected >= 0 && static_cast<std::size_t>(selected) < items.size()) selected_text = items[static_cast<std::size_t>(selected)];
-  return show(ui, [&](Ui& rows) {
-    for (std::size_t i = 0; i < items.size(); ++i) selectable_value(rows, selected, static_cast<int>(i), items[i]);
-  });
-}
-
 // ---- collapsing header ----
 
 CollapsingOutput CollapsingHeader::header(Ui& ui) const {

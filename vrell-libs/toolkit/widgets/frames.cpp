@@ -12,31 +12,6 @@ namespace vrell::tk {
 
 // ---- frames ----
 
-BoxFrame BoxFrame::group(const Style& style) {
-  BoxFrame f;
-  f.inner_margin = Margin::same(6.f);
-  f.rounding = style.visuals.widgets.noninteractive.corner_radius;
-  f.stroke = style.visuals.widgets.noninteractive.bg_stroke;
-  return f;
-}
-
-BoxFrame BoxFrame::panel(const Style& style) {
-  BoxFrame f;
-  f.inner_margin = style.spacing.window_margin;
-  f.fill = style.visuals.panel_fill;
-  return f;
-}
-
-BoxFrame BoxFrame::window(const Style& style) {
-  BoxFrame f;
-  f.inner_margin = style.spacing.window_margin;
-  f.rounding = style.visuals.window_corner_radius;
-  f.fill = style.visuals.window_fill;
-  f.stroke = style.visuals.window_stroke;
-  f.shadow = style.visuals.window_shadow;
-  return f;
-}
-
 BoxFrame BoxFrame::popup(const Style& style) {
   BoxFrame f;
   f.inner_margin = style.spacing.menu_margin;
@@ -98,78 +73,6 @@ BoxFrame::Output BoxFrame::end_at(Context& ctx, Prepared& p) const {
   out.response.id = p.id;
   out.response.rect = frame_rect;
   return out;
-}
-
-// ---- panels ----
-
-namespace {
-
-struct PanelMemory {
-  float content = 0.f;  // the content's thickness in the last frame
-};
-
-}  // namespace
-
-Panel::Prepared Panel::begin(Context& ctx) const {
-  const BoxFrame box = frame.value_or(BoxFrame::panel(ctx.style()));
-  const Rect free = free_screen_rect(ctx);
-  const bool bar = side == PanelSide::Top || side == PanelSide::Bottom;
-  const PanelMemory& mem = ctx.data().get_or_insert_with<PanelMemory>(id, [] { return PanelMemory{}; });
-  const Vec2 margins = box.inner_margin.sum() + box.outer_margin.sum();
-  float t = size ? *size : mem.content + (bar ? margins.y : margins.x);
-  t = std::clamp(t, min_size, std::max(min_size, max_size));
-  if (!std::isfinite(t)) t = 0.f;
-  t = std::min(t, bar ? free.height() : free.width());
-  Rect strip = free;
-  switch (side) {
-    case PanelSide::Top: strip.max.y = free.min.y + t; break;
-    case PanelSide::Bottom: strip.min.y = free.max.y - t; break;
-    case PanelSide::Left: strip.max.x = free.min.x + t; break;
-    case PanelSide::Right: strip.min.x = free.max.x - t; break;
-  }
-  take_screen_strip(ctx, side, t);
-  const LayerId layer = LayerId::background();
-  Painter p = ctx.layer_painter(layer);
-  p.rect_filled(strip, {}, box.fill);
-  if (separator) {
-    const Stroke s = ctx.style().visuals.widgets.noninteractive.bg_stroke;
-    switch (side) {
-      case PanelSide::Top: p.line_segment(strip.left_bottom(), strip.right_bottom(), s); break;
-      case PanelSide::Bottom: p.line_segment(strip.left_top(), strip.right_top(), s); break;
-      case PanelSide::Left: p.line_segment(strip.right_top(), strip.right_bottom(), s); break;
-      case PanelSide::Right: p.line_segment(strip.left_top(), strip.left_bottom(), s); break;
-    }
-  }
-  // The strip's own fill is painted above; the frame adds its stroke and
-  // shadow (if any) around the content.
-  BoxFrame inner = box;
-  inner.fill = Color32::transparent();
-  // Content-sized panels lay their content out without the limit of the
-  // old thickness, so that growing content is seen.
-  Rect room = strip;
-  if (!size) {
-    if (side == PanelSide::Top) room.max.y = free.max.y;
-    if (side == PanelSide::Bottom) room.max.y = free.max.y + free.height();
-    if (side == PanelSide::Left) room.max.x = free.max.x;
-    if (side == PanelSide::Right) room.max.x = strip.min.x + free.width();
-  }
-  BoxFrame::Prepared fp = inner.begin_at(ctx, layer, id.with("content"), room);
-  fp.content.set_clip_rect(strip);
-  ctx.push_access_parent(id);
-  return Prepared{strip, inner, std::move(fp)};
-}
-
-PanelOutput Panel::end(Context& ctx, Prepared& p) const {
-  ctx.pop_access_parent();
-  const bool bar = side == PanelSide::Top || side == PanelSide::Bottom;
-  const BoxFrame::Output fo = p.box.end_at(ctx, p.frame);
-  PanelMemory& mem = *ctx.data().get<PanelMemory>(id);
-  const float content = std::max(0.f, bar ? fo.content_rect.height() : fo.content_rect.width());
-  if (!size && content != mem.content) ctx.request_repaint();
-  mem.content = content;
-  Response r = ctx.interact(p.strip, id, Sense::hover(), LayerId::background());
-  ctx.describe_widget(r, AccessRole::Group, "");
-  return {r, p.strip, shrink_by(p.strip, p.box.inner_margin)};
 }
 
 // ---- areas ----

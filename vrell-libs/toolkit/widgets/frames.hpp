@@ -1,6 +1,5 @@
 #pragma once
-// Containers: framed groups, panels along the window's edges, areas
-// anchored to a corner of the screen; and the text widgets that go with
+// Containers: framed groups, areas anchored to a corner of the screen; and the text widgets that go with
 // them: hyperlinks, strong text and selectable labels.
 //
 // How containers get their size:
@@ -8,8 +7,7 @@
 //   (shadow, fill, stroke) in the same frame, under the content, at the
 //   content's size plus the inner margin: the background never lags. (Its
 //   shapes take places kept before the content.)
-// - A panel or area must know its size before its content is laid out
-//   (the panel's edge decides where everything else goes; an area
+// - An area must know its size before its content is laid out (an area
 //   anchored at its right or bottom edge is placed from its size). A fixed
 //   size is used as given; otherwise the size the content took in the
 //   last frame, and a frame in which that size changes asks for another.
@@ -37,12 +35,6 @@ struct BoxFrame {
 
   // No background, no margins.
   static BoxFrame none() { return {}; }
-  // A group: a thin stroke, rounded, small margins.
-  static BoxFrame group(const Style& style);
-  // The background of panels and bars.
-  static BoxFrame panel(const Style& style);
-  // Windows and cards: window fill and stroke, rounding and the large shadow.
-  static BoxFrame window(const Style& style);
   // Popups and toasts: the small shadow and the menu rounding.
   static BoxFrame popup(const Style& style);
 
@@ -61,7 +53,7 @@ struct BoxFrame {
     return end(ui, p);
   }
   // The same on a layer of its own, at `rect`'s top-left corner with at
-  // most `rect`'s size (panels and areas).
+  // most `rect`'s size (areas).
   template <class F>
   Output show_at(Context& ctx, LayerId layer, Id id, Rect rect, F&& add) const {
     Prepared p = begin_at(ctx, layer, id, rect);
@@ -80,58 +72,6 @@ struct BoxFrame {
   Output end(Ui& ui, Prepared& p) const;
   Prepared begin_at(Context& ctx, LayerId layer, Id id, Rect rect) const;
   Output end_at(Context& ctx, Prepared& p) const;
-};
-
-// ---- panels ----
-
-struct PanelOutput {
-  Response response;
-  // The strip the panel took and the content's area inside it.
-  Rect rect;
-  Rect inner_rect;
-};
-
-// A bar along the top or bottom of the free screen area, or a panel along
-// its left or right side, between the bars shown before it. Panels shown
-// earlier in the frame lie further out; `central_ui` then takes what is
-// left. Its thickness (height of a bar, width of a side panel) is `size`
-// when given, else its content's from the last frame, within the limits.
-struct Panel {
-  PanelSide side = PanelSide::Top;
-  Id id;
-  std::optional<float> size;
-  float min_size = 0.f;
-  float max_size = std::numeric_limits<float>::infinity();
-  std::optional<BoxFrame> frame;  // default: BoxFrame::panel
-  // A line between the panel and the free area.
-  bool separator = true;
-
-  static Panel with(PanelSide side, Id id, std::optional<float> size) {
-    Panel p;
-    p.side = side;
-    p.id = id;
-    p.size = size;
-    return p;
-  }
-  static Panel top(Id id, std::optional<float> size = std::nullopt) { return with(PanelSide::Top, id, size); }
-  static Panel bottom(Id id, std::optional<float> size = std::nullopt) { return with(PanelSide::Bottom, id, size); }
-  static Panel left(Id id, std::optional<float> size = std::nullopt) { return with(PanelSide::Left, id, size); }
-  static Panel right(Id id, std::optional<float> size = std::nullopt) { return with(PanelSide::Right, id, size); }
-
-  template <class F>
-  PanelOutput show(Context& ctx, F&& add) const {
-    Prepared p = begin(ctx);
-    add(p.frame.content);
-    return end(ctx, p);
-  }
-
-  struct Prepared {
-    Rect strip;
-    BoxFrame box;
-    BoxFrame::Prepared frame;
-  };
-  Prepared begin(Context& ctx) const;
-  PanelOutput end(Context& ctx, Prepared& p) const;
 };
 
 // ---- areas ----

@@ -70,9 +70,6 @@ struct Button {
   Response show(Ui& ui) const;
 };
 Response button(Ui& ui, std::string_view text);
-// A square button showing one icon glyph at 0.62 × size, named by its hover
-// text; its accessibility node always carries the selected state.
-Response icon_button(Ui& ui, std::string_view glyph, std::string_view hover_text, float size, bool selected = false);
 
 // A check box; a click or Space toggles it (Enter is left to the dialog's
 // default button). The three-state form shows a dash while mixed; a click
@@ -350,8 +347,6 @@ struct ComboBox {
     }
     return finish(ui, s);
   }
-  // A list of texts, selecting by index.
-  Response show_index(Ui& ui, int& selected, const std::vector<std::string>& items);
 
   struct State {
     Id id;

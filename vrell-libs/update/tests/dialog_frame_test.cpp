@@ -78,15 +78,15 @@ TEST(DialogPalette, AccentAndTextOnIt) {
 
 TEST(DialogPalette, FollowsTheTheme) {
   Harness h;
-  auto visuals = h.ctx().style().visuals;
-  visuals.dark_mode = true;
-  h.ctx().set_visuals(visuals);
+  vrell::tk::Style style = h.ctx().style();
+  style.visuals.dark_mode = true;
+  h.ctx().set_style(style);
   DialogPalette p = dialog_palette(h.ctx(), std::nullopt);
   EXPECT_TRUE(p.is_dark);
   EXPECT_EQ(p.background, Color32::rgb(26, 26, 28));
   EXPECT_EQ(p.warning_fill, Color32::rgb(44, 26, 18));
-  visuals.dark_mode = false;
-  h.ctx().set_visuals(visuals);
+  style.visuals.dark_mode = false;
+  h.ctx().set_style(style);
   p = dialog_palette(h.ctx(), std::nullopt);
   EXPECT_FALSE(p.is_dark);
   EXPECT_EQ(p.background, Color32::rgb(255, 255, 255));

@@ -693,12 +693,6 @@ void set_text_props(Entry& e, const std::string& name, AtkRole role) {
 
 }  // namespace
 
-std::expected<std::unique_ptr<AtspiPublisher>, std::string> AtspiPublisher::start(Options options, RequestSink requests) {
-  WindowRequestSink sink;
-  if (requests) sink = [r = std::move(requests)](std::uint64_t, ev::AccessRequest q) { r(std::move(q)); };
-  return start(std::move(options), std::move(sink));
-}
-
 std::expected<std::unique_ptr<AtspiPublisher>, std::string> AtspiPublisher::start(Options options,
                                                                                    WindowRequestSink requests) {
   if (g_bridge) return std::unexpected(std::string("the accessibility publisher is already running"));
@@ -756,13 +750,6 @@ void AtspiPublisher::set_waker(std::function<void()> wake) {
   if (!wake || !g_bridge->connected) return;
   g_bridge->watcher = std::make_unique<BusWatcher>(std::move(wake));
   arm_watcher(*g_bridge);
-}
-
-std::size_t AtspiPublisher::published_count() const {
-  if (!g_bridge) return 0;
-  std::size_t n = 0;
-  for (const auto& [k, e] : g_bridge->entries) n += k != kAppKey && !e.is_frame;
-  return n;
 }
 
 void AtspiPublisher::publish(const AccessTree& tree, Rect frame_rect) {

@@ -33,14 +33,12 @@ class AtspiPublisher {
     // published on a bus (for in-process checks of the object tree).
     bool connect = true;
   };
-  using RequestSink = std::function<void(ev::AccessRequest)>;
   // Requests with the window whose tree holds the target (0: the main
   // window).
   using WindowRequestSink = std::function<void(std::uint64_t window, ev::AccessRequest)>;
 
   // Connects to the accessibility bus and registers the application; an
   // error text when the bus cannot be reached or a publisher exists.
-  static std::expected<std::unique_ptr<AtspiPublisher>, std::string> start(Options options, RequestSink requests);
   static std::expected<std::unique_ptr<AtspiPublisher>, std::string> start(Options options,
                                                                           WindowRequestSink requests);
   ~AtspiPublisher();
@@ -64,8 +62,6 @@ class AtspiPublisher {
   // must only signal the GUI thread, which then calls `pump`. Empty: stop
   // watching.
   void set_waker(std::function<void()> wake);
-  // Objects published under the frame (for tests).
-  std::size_t published_count() const;
 
  private:
   AtspiPublisher() = default;

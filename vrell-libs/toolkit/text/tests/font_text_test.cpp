@@ -13,6 +13,7 @@
 #include "vrell-libs/toolkit/paint/texture.hpp"
 #include "vrell-libs/toolkit/style/style.hpp"
 #include "vrell-libs/toolkit/text/icons.hpp"
+#include "vrell-libs/toolkit/text/tests/drawn_icons.hpp"
 
 namespace vrell::tk::text {
 namespace font_text_test {
@@ -317,7 +318,7 @@ TEST(Atlas, GlyphsAreRasterisedPerPixelSize) {
       const float h_px = g->glyphs[0].rect.height() * ppp;
       EXPECT_NEAR(h_px, 0.729f * size * ppp, 1.5f) << size << " at " << ppp;
       // The texels under the glyph's uv rect are exactly its pixel size.
-      EXPECT_NEAR(g->glyphs[0].uv.height() * static_cast<float>(t.atlas_height()), h_px, 0.01f);
+      EXPECT_NEAR(g->glyphs[0].uv.height() * static_cast<float>(t.atlas_image().height), h_px, 0.01f);
     }
   }
   EXPECT_EQ(t.atlas_image().pixels[0], Color32::white());
@@ -327,7 +328,7 @@ TEST(Atlas, GrowingKeepsEarlierGalleysOnTheirTexels) {
   FontText t;
   t.begin_frame(1.f);
   auto first = t.layout({"Ag", {12.f}});
-  const std::uint32_t h0 = t.atlas_height();
+  const std::uint32_t h0 = t.atlas_image().height;
   auto texel = [&](const Glyph& g) {
     const ImageData& a = t.atlas_image();
     const auto x = static_cast<std::uint32_t>(g.uv.center().x * static_cast<float>(a.width));
@@ -337,18 +338,18 @@ TEST(Atlas, GrowingKeepsEarlierGalleysOnTheirTexels) {
   const auto before = texel(first->glyphs[0]);
   // Large icons fill the atlas until it grows.
   std::string icons;
-  for (char32_t c : icon_code_points()) {
+  for (char32_t c : drawn_icons()) {
     icons += static_cast<char>(0xE0 | (c >> 12));
     icons += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     icons += static_cast<char>(0x80 | (c & 0x3F));
   }
-  for (float size = 100.f; t.atlas_height() == h0 && size < 200.f; size += 10.f) t.layout({icons, {size}});
-  ASSERT_GT(t.atlas_height(), h0);
+  for (float size = 100.f; t.atlas_image().height == h0 && size < 200.f; size += 10.f) t.layout({icons, {size}});
+  ASSERT_GT(t.atlas_image().height, h0);
   EXPECT_EQ(texel(first->glyphs[0]), before);
   EXPECT_EQ(t.atlas_image().pixels[0], Color32::white());
   ImageData up;
   EXPECT_TRUE(t.take_atlas_update(up));
-  EXPECT_EQ(up.height, t.atlas_height());
+  EXPECT_EQ(up.height, t.atlas_image().height);
   EXPECT_FALSE(t.take_atlas_update(up));
 }
 

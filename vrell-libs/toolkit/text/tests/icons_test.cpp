@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vrell-libs/toolkit/text/tests/drawn_icons.hpp"
+
 namespace vrell::tk::text {
 namespace icons_test {
 
@@ -25,7 +27,7 @@ TEST(Icons, CodePointsTheInterfaceNamesAreDrawnDistinctly) {
   // Every icon paints something inside its em square, and no two paint the
   // same picture.
   std::vector<std::vector<std::uint8_t>> seen;
-  for (char32_t c : icon_code_points()) {
+  for (char32_t c : drawn_icons()) {
     const CoverageBitmap b = rasterize_icon(c, 24.f);
     ASSERT_EQ(b.width, 24);
     ASSERT_EQ(b.height, 24);

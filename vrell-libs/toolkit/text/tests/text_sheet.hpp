@@ -11,6 +11,7 @@
 #include "vrell-libs/toolkit/core/context.hpp"
 #include "vrell-libs/toolkit/paint/painter.hpp"
 #include "vrell-libs/toolkit/text/icons.hpp"
+#include "vrell-libs/toolkit/text/tests/drawn_icons.hpp"
 
 namespace vrell::tk::text::sheet {
 
@@ -60,7 +61,7 @@ inline void draw(Context& ctx) {
     y += g->size.y;
   }
   std::string icons;
-  for (char32_t c : icon_code_points()) icons += utf8(c);
+  for (char32_t c : drawn_icons()) icons += utf8(c);
   auto g = ctx.layout({icons, {16.f}, Color32::white(), kWidth - 8.f});
   p.galley({4.f, y}, g);
   y += g->size.y;

@@ -12,7 +12,8 @@
 
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
 #include "vrell-libs/toolkit/shell_sdl/lsan_suppressions.hpp"
-#include "vrell-libs/toolkit/widgets/gallery.hpp"
+#include "vrell-libs/toolkit/widgets/tests/gallery/gallery.hpp"
+#include "vrell-libs/toolkit/testing/central_ui.hpp"
 
 namespace vrell::tk {
 namespace {

@@ -16,6 +16,7 @@
 
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
 #include "vrell-libs/toolkit/widgets/menus.hpp"
+#include "vrell-libs/toolkit/testing/central_ui.hpp"
 
 namespace vrell::tk {
 namespace {

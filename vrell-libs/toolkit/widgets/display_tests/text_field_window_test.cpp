@@ -10,6 +10,7 @@
 
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
+#include "vrell-libs/toolkit/testing/central_ui.hpp"
 
 namespace vrell::tk {
 namespace {

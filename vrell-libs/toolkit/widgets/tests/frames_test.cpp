@@ -1,4 +1,4 @@
-// Frames, panels, anchored areas, striped grids, links, strong text and
+// Frames, anchored areas, striped grids, links, strong text and
 // labels with their parts apart.
 #include <gtest/gtest.h>
 
@@ -12,12 +12,23 @@ namespace frames_test {
 
 using testing::Harness;
 
+// A card: the window's fill, stroke and rounding, and its large shadow.
+BoxFrame card_frame(const Style& style) {
+  BoxFrame f;
+  f.inner_margin = style.spacing.window_margin;
+  f.rounding = style.visuals.window_corner_radius;
+  f.fill = style.visuals.window_fill;
+  f.stroke = style.visuals.window_stroke;
+  f.shadow = style.visuals.window_shadow;
+  return f;
+}
+
 Rect grow(Rect r, Margin m) { return {{r.min.x - m.left, r.min.y - m.top}, {r.max.x + m.right, r.max.y + m.bottom}}; }
 
 TEST(BoxFrame, TheBackgroundFitsItsContentInTheSameFrameUnderIt) {
   Harness h;
   BoxFrame::Output out;
-  BoxFrame f = BoxFrame::window(h.ctx().style());
+  BoxFrame f = card_frame(h.ctx().style());
   f.inner_margin = {4.f, 6.f, 8.f, 10.f};
   f.outer_margin = Margin::same(3.f);
   h.step([&](Context& ctx) {
@@ -50,37 +61,6 @@ TEST(BoxFrame, TheBackgroundFitsItsContentInTheSameFrameUnderIt) {
   EXPECT_GE(h.find_text("after")->rect.min.y, out.frame_rect.max.y + 3.f);
 }
 
-TEST(Panels, BarsAndSidePanelsTakeTheirStripsFixedOrFromTheirContent) {
-  Harness h({800.f, 600.f});
-  PanelOutput top, bottom, left;
-  Rect central;
-  int status_rows = 1;
-  const auto ui = [&](Context& ctx) {
-    top = Panel::top(Id::of("menu-bar"), 24.f).show(ctx, [](Ui& u) { label(u, "File"); });
-    bottom = Panel::bottom(Id::of("status")).show(ctx, [&](Ui& u) {
-      for (int i = 0; i < status_rows; ++i) label(u, "status " + std::to_string(i));
-    });
-    left = Panel::left(Id::of("library"), 200.f).show(ctx, [](Ui& u) { label(u, "Library"); });
-    central = central_ui(ctx).max_rect();
-  };
-  h.step(ui);
-  EXPECT_TRUE(h.output().repaint_after.has_value());  // the status bar was sized
-  h.step(ui);
-  const float row = h.find_text("status 0")->rect.height();
-  const Margin m = h.ctx().style().spacing.window_margin;
-  EXPECT_EQ(top.rect, (Rect{{0.f, 0.f}, {800.f, 24.f}}));
-  EXPECT_FLOAT_EQ(bottom.rect.height(), row + m.top + m.bottom);
-  EXPECT_EQ(bottom.rect.max.y, 600.f);
-  EXPECT_EQ(left.rect, (Rect{{0.f, 24.f}, {200.f, bottom.rect.min.y}}));
-  EXPECT_EQ(central.min, (Vec2{200.f + m.left, 24.f + m.top}));
-  EXPECT_EQ(central.max, (Vec2{800.f - m.right, bottom.rect.min.y - m.bottom}));
-  // The status bar grows with its content, one frame later.
-  status_rows = 2;
-  h.step(ui);
-  h.step(ui);
-  EXPECT_FLOAT_EQ(bottom.rect.height(), 2.f * row + h.ctx().style().spacing.item_spacing.y + m.top + m.bottom);
-}
-
 TEST(Areas, AnchoredToACornerWithAnOffset) {
   Harness h({800.f, 600.f});
   AreaOutput toast, card;
@@ -95,7 +75,7 @@ TEST(Areas, AnchoredToACornerWithAnOffset) {
     c.id = Id::of("card");
     c.anchor = Align2::center_center();
     c.width = 400.f;
-    c.frame = BoxFrame::window(ctx.style());
+    c.frame = card_frame(ctx.style());
     card = c.show(ctx, [](Ui& u) { label(u, "A new version is available"); });
   };
   h.step(ui);

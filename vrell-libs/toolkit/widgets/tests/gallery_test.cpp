@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "vrell-libs/toolkit/testing/harness.hpp"
-#include "vrell-libs/toolkit/widgets/gallery.hpp"
+#include "vrell-libs/toolkit/widgets/tests/gallery/gallery.hpp"
 
 namespace vrell::tk {
 namespace gallery_test {

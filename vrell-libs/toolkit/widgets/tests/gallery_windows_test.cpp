@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "vrell-libs/toolkit/testing/harness.hpp"
-#include "vrell-libs/toolkit/widgets/gallery.hpp"
-#include "vrell-libs/toolkit/widgets/gallery_windows.hpp"
+#include "vrell-libs/toolkit/widgets/tests/gallery/gallery.hpp"
+#include "vrell-libs/toolkit/widgets/tests/gallery/gallery_windows.hpp"
 
 namespace vrell::tk {
 namespace gallery_windows_test {

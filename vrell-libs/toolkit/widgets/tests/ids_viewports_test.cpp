@@ -7,6 +7,7 @@
 #include "vrell-libs/toolkit/widgets/drag_drop.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 #include "vrell-libs/toolkit/widgets/windows.hpp"
+#include "vrell-libs/toolkit/widgets/tests/combo_texts.hpp"
 
 namespace vrell::tk {
 namespace ids_viewports_test {
@@ -135,7 +136,7 @@ TEST(StableIds, ComboAndHeaderKeepTheirStateAcrossALanguageSwitch) {
     c.label = arabic ? "اللغة" : "Language";
     c.accessible_name = "Language";
     c.label_first = true;
-    combo = c.show_index(ui, choice, {"English", "العربية"});
+    combo = show_index(c, ui, choice, {"English", "العربية"});
     CollapsingHeader hd;
     hd.id_salt = "advanced";
     hd.text = arabic ? "متقدم" : "Advanced";
@@ -349,7 +350,7 @@ TEST(Viewports, APopupBelongsToItsWindow) {
     ComboBox c;
     c.id_salt = "mode";
     c.label = "Mode";
-    combo = c.show_index(ui, choice, {"A", "B"});
+    combo = show_index(c, ui, choice, {"A", "B"});
   });
   const auto ui = [&](Context& ctx) {
     Ui ui = central_ui(ctx);

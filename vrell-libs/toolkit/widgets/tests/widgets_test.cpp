@@ -5,6 +5,7 @@
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/toolkit/widgets/menus.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
+#include "vrell-libs/toolkit/widgets/tests/combo_texts.hpp"
 
 namespace vrell::tk {
 namespace widgets_test {
@@ -18,6 +19,14 @@ testing::UiFn in_ui(std::function<void(Ui&)> add) {
     Ui ui = central_ui(ctx);
     add(ui);
   };
+}
+
+// A 20-point square that clicks and shows `tip` when the pointer rests on it.
+Response hover_button(Ui& ui, std::string_view tip) {
+  Response r = ui.allocate_response_with_id({20.f, 20.f}, ui.make_id(tip), Sense::clicks());
+  ui.ctx().describe_widget(r, AccessRole::Button, tip);
+  on_hover_text(ui, r, tip);
+  return r;
 }
 
 const AccessNode* by_role(const AccessTree& t, AccessRole role) {
@@ -351,45 +360,24 @@ TEST(NumberWidgets, GesturesEndWhereThePressWasLetGo) {
   }
 }
 
-TEST(Buttons, IconButtonSelectedStateAndInvalidSizes) {
+TEST(Buttons, AClickAndEnterWhileFocused) {
   Harness h;
   std::vector<Response> rs;
   auto ui = in_ui([&](Ui& ui) {
     rs.clear();
-    rs.push_back(icon_button(ui, "\xee\x82\x8a", "Refresh", 22.f, false));
-    rs.push_back(icon_button(ui, "\xee\x82\x8b", "Pin", 22.f, true));
-    for (float bad : {0.f, 4096.5f, std::numeric_limits<float>::quiet_NaN()})
-      rs.push_back(icon_button(ui, "x", "Bad", bad, false));
     rs.push_back(button(ui, "Apply"));
   });
   h.step(ui);
-  const AccessTree& t = h.access();
-  EXPECT_EQ(t.find(rs[0].id)->selected, false);  // present also when false
-  EXPECT_EQ(t.find(rs[1].id)->selected, true);
-  EXPECT_EQ(t.find(rs[0].id)->role, AccessRole::Button);
-  EXPECT_EQ(rs[0].rect.size(), (Vec2{22.f, 22.f}));
-  for (int i = 2; i < 5; ++i) {
-    EXPECT_EQ(rs[i].rect.area(), 0.f);
-    EXPECT_FALSE(t.find(rs[i].id)->enabled);
-  }
-  // The glyph is drawn at 0.62 times the size.
-  int glyphs = 0;
-  for (const PaintRecord& r : h.records())
-    if (r.kind == PaintKind::Text && r.text == "\xee\x82\x8a") {
-      ++glyphs;
-      EXPECT_NEAR(r.rect.height(), 22.f * 0.62f * 1.25f, 1e-3f);
-    }
-  EXPECT_EQ(glyphs, 1);
   // A click on the text button, and Enter while it has the focus.
-  const Vec2 at = rs[5].rect.center();
+  const Vec2 at = rs[0].rect.center();
   int clicks = 0;
-  h.run(script::click(at), ui, [&](const FullOutput&) { clicks += rs[5].primary_clicked(); });
+  h.run(script::click(at), ui, [&](const FullOutput&) { clicks += rs[0].primary_clicked(); });
   EXPECT_EQ(clicks, 1);
-  h.ctx().request_focus(rs[5].id);
+  h.ctx().request_focus(rs[0].id);
   h.step(ui);
   h.key(Key::Enter, true);
   h.step(ui);
-  EXPECT_TRUE(rs[5].fake_primary_click);
+  EXPECT_TRUE(rs[0].fake_primary_click);
 }
 
 TEST(Buttons, ATextMadeForTheRecordIsShownAfterItsStringIsGone) {
@@ -447,7 +435,7 @@ TEST(Widgets, TooltipAfterTheDelayImageSeparatorSpinner) {
   Harness h;
   Response b;
   auto ui = in_ui([&](Ui& ui) {
-    b = icon_button(ui, "i", "Fit to view", 20.f);
+    b = hover_button(ui, "Fit to view");
     Image img;
     img.texture = TextureId{7};
     img.size = {48.f, 48.f};
@@ -489,7 +477,7 @@ TEST(Widgets, TooltipsWaitForAMoveAfterAClickAndStayInsideOpenMenus) {
   Harness h;
   Response tip_button, menu_header, inside;
   auto ui = in_ui([&](Ui& ui) {
-    tip_button = icon_button(ui, "i", "Fit to view", 20.f);
+    tip_button = hover_button(ui, "Fit to view");
     menu_header = menu_button(ui, "Inherit", [&](Ui& m) {
       inside = m.allocate_response({120.f, 20.f}, Sense::hover());
       on_hover_text(m, inside, "Inside the menu");
@@ -737,7 +725,7 @@ TEST(Widgets, EnterClicksAPushButtonAndIsLeftForTheDefaultButtonByTheRest) {
     row += selectable_label(ui, false, "Row").primary_clicked();
     ComboBox c;
     c.label = "Kind";
-    c.show_index(ui, kind, {"A", "B", "C"});
+    show_index(c, ui, kind, {"A", "B", "C"});
     TextEdit e = TextEdit::singleline(path);
     e.label = "Path";
     e.id = Id::of("path");
@@ -1009,7 +997,7 @@ TEST(ComboBox, LongListsScrollWithinFourHundredPoints) {
     ComboBox c;
     c.label = "Size";
     c.width = 40.f;  // narrower than the popup's minimum
-    combo = c.show_index(ui, picked, items);
+    combo = show_index(c, ui, picked, items);
   });
   h.step(ui);
   h.run(script::click(combo.rect.center()), ui);

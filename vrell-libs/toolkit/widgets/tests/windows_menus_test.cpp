@@ -1184,9 +1184,10 @@ TEST(PopupGeometry, AListInAWindowCutToTheScreenScrollsToItsLastRow) {
 // non-interactive state the normal text colour.
 TEST(PopupGeometry, DisabledEntriesLookDisabled) {
   Harness h;
-  Visuals v = Visuals::dark();
-  v.widgets.noninteractive.fg_stroke.color = v.widgets.inactive.fg_stroke.color;
-  h.ctx().set_visuals(v);
+  Style st = h.ctx().style();
+  st.visuals = Visuals::dark();
+  st.visuals.widgets.noninteractive.fg_stroke.color = st.visuals.widgets.inactive.fg_stroke.color;
+  h.ctx().set_style(st);
   auto ui = [&](Context& ctx) {
     Ui root = central_ui(ctx);
     menu_button(root, "Edit", [](Ui& m) {

@@ -34,6 +34,23 @@ std::string name(AtkObject* o) {
   return n ? n : "";
 }
 
+// The objects published under the frames: every descendant of the
+// application's root that is not a frame.
+std::size_t published_objects() {
+  std::size_t n = 0;
+  auto walk = [&](auto&& self, AtkObject* o) -> void {
+    for (int i = 0, c = atk_object_get_n_accessible_children(o); i < c; ++i) {
+      AtkObject* child = atk_object_ref_accessible_child(o, i);
+      if (!child) continue;
+      n += atk_object_get_role(child) != ATK_ROLE_FRAME;
+      self(self, child);
+      g_object_unref(child);
+    }
+  };
+  walk(walk, atk_get_root());
+  return n;
+}
+
 bool has_state(AtkObject* o, AtkStateType s) {
   AtkStateSet* set = atk_object_ref_state_set(o);
   const bool in = atk_state_set_contains_state(set, s);
@@ -45,9 +62,9 @@ TEST(AtspiPublisher, MirrorsTheTreeAndTurnsActionsIntoRequests) {
   std::vector<ev::AccessRequest> requests;
   AtspiPublisher::Options opt;
   opt.connect = false;
-  auto pub = AtspiPublisher::start(opt, [&](ev::AccessRequest r) { requests.push_back(std::move(r)); });
+  auto pub = AtspiPublisher::start(opt, [&](std::uint64_t, ev::AccessRequest r) { requests.push_back(std::move(r)); });
   ASSERT_TRUE(pub) << pub.error();
-  EXPECT_FALSE(AtspiPublisher::start(opt, AtspiPublisher::RequestSink{})) << "one publisher per process";
+  EXPECT_FALSE(AtspiPublisher::start(opt, AtspiPublisher::WindowRequestSink{})) << "one publisher per process";
 
   AccessTree tree;
   AccessNode win = node("win", AccessRole::Window, "Export");
@@ -69,7 +86,7 @@ TEST(AtspiPublisher, MirrorsTheTreeAndTurnsActionsIntoRequests) {
   tree.nodes = {win, ok, level, text, check};
   tree.focus = ok.id;
   (*pub)->publish(tree, Rect::from_min_size({0.f, 0.f}, {640.f, 480.f}));
-  EXPECT_EQ((*pub)->published_count(), 5u);
+  EXPECT_EQ(published_objects(), 5u);
 
   AtkObject* root = atk_get_root();
   ASSERT_NE(root, nullptr);
@@ -145,7 +162,7 @@ TEST(AtspiPublisher, MirrorsTheTreeAndTurnsActionsIntoRequests) {
 TEST(AtspiPublisher, ScreenExtentsNamesWithoutIconsAndShowingOnlyOnTheWindow) {
   AtspiPublisher::Options opt;
   opt.connect = false;
-  auto pub = AtspiPublisher::start(opt, AtspiPublisher::RequestSink{});
+  auto pub = AtspiPublisher::start(opt, AtspiPublisher::WindowRequestSink{});
   ASSERT_TRUE(pub) << pub.error();
   AccessNode menu = node("file", AccessRole::MenuItem, "File");
   AccessNode icon = node("icon", AccessRole::Button, "\uE30C");
@@ -206,7 +223,7 @@ TEST(AtspiPublisher, OneFramePerWindowTextFieldsAndContextMenus) {
   second_tree.nodes = {other};
   (*pub)->publish(main_tree, Rect::from_min_size({0.f, 0.f}, {640.f, 480.f}));
   (*pub)->publish_window(7, "Library", second_tree, Rect::from_min_size({0.f, 0.f}, {300.f, 200.f}));
-  EXPECT_EQ((*pub)->published_count(), 2u);
+  EXPECT_EQ(published_objects(), 2u);
 
   AtkObject* root = atk_get_root();
   ASSERT_EQ(atk_object_get_n_accessible_children(root), 2);
@@ -278,7 +295,7 @@ TEST(AtspiPublisher, OneFramePerWindowTextFieldsAndContextMenus) {
   EXPECT_EQ(atk_object_get_n_accessible_children(root), 1);
   EXPECT_TRUE(has_state(closed, ATK_STATE_DEFUNCT));
   g_object_unref(closed);
-  EXPECT_EQ((*pub)->published_count(), 1u);
+  EXPECT_EQ(published_objects(), 1u);
 }
 
 }  // namespace publisher_test

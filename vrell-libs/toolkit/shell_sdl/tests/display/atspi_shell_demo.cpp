@@ -16,6 +16,7 @@
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
 #include "vrell-libs/toolkit/shell_sdl/lsan_suppressions.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
+#include "vrell-libs/toolkit/testing/central_ui.hpp"
 
 namespace atspi_shell_demo {
 

@@ -13,6 +13,7 @@
 
 #include "vrell-libs/toolkit/a11y/atk/atspi_publisher.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
+#include "vrell-libs/toolkit/testing/central_ui.hpp"
 
 int main(int argc, char** argv) {
   using namespace vrell::tk;

@@ -1,5 +1,5 @@
 // The second gallery page.
-#include "vrell-libs/toolkit/widgets/gallery_windows.hpp"
+#include "vrell-libs/toolkit/widgets/tests/gallery/gallery_windows.hpp"
 
 #include "vrell-libs/toolkit/widgets/drag_drop.hpp"
 #include "vrell-libs/toolkit/widgets/menus.hpp"

@@ -1,7 +1,7 @@
 #pragma once
-// The containers' gallery: a menu bar and a status bar, a side panel with a
-// striped table, framed groups with a selectable label and a link, a
-// multi-line field that wraps, and a toast anchored to the bottom right.
+// The containers' gallery: a striped table, a framed group with a
+// selectable label and a link, a multi-line field that wraps, and a toast
+// anchored to the bottom right.
 #include <string>
 
 #include "vrell-libs/toolkit/widgets/frames.hpp"
@@ -13,9 +13,7 @@ struct ContainersGalleryState {
   float scale = 1.f;
   std::int32_t count = 3;
   bool show_toast = true;
-  std::string status = "Ready";
   // Of the last frame.
-  PanelOutput menu, status_bar, side;
   AreaOutput toast;
   Response link;
 };

@@ -1,4 +1,5 @@
-#include "vrell-libs/toolkit/widgets/gallery.hpp"
+#include "vrell-libs/toolkit/widgets/tests/gallery/gallery.hpp"
+#include "vrell-libs/toolkit/widgets/tests/combo_texts.hpp"
 
 namespace vrell::tk {
 
@@ -31,14 +32,13 @@ void show_gallery(Ui& ui, GalleryState& s) {
     label(g, "Format");
     ComboBox cb;
     cb.label = "Format";
-    s.format_response = cb.show_index(g, s.format, gallery_formats());
+    s.format_response = show_index(cb, g, s.format, gallery_formats());
     g.end_row();
   });
   ui.horizontal([&](Ui& row) {
     checkbox(row, s.clamp, "Clamp");
     s.channels_response = checkbox_tristate(row, s.channels, "All channels");
     separator(row);
-    icon_button(row, "\xee\x82\x8a", "Refresh", 22.f);
     if (button(row, "Add row").primary_clicked()) s.log.push_back("row " + std::to_string(s.log.size()));
   });
   ui.horizontal([&](Ui& row) {

@@ -1,32 +1,29 @@
-#include "vrell-libs/toolkit/widgets/gallery_containers.hpp"
+#include "vrell-libs/toolkit/widgets/tests/gallery/gallery_containers.hpp"
+
+#include "vrell-libs/toolkit/testing/central_ui.hpp"
 
 namespace vrell::tk {
 
 void show_containers_gallery(Context& ctx, ContainersGalleryState& s) {
-  s.menu = Panel::top(Id::of("gallery-menu"), 28.f).show(ctx, [&](Ui& bar) {
-    bar.horizontal([&](Ui& row) {
-      strong(row, "Olvenic");
-      button(row, "File");
-      button(row, "Edit");
-    });
-  });
-  s.status_bar = Panel::bottom(Id::of("gallery-status")).show(ctx, [&](Ui& bar) { label(bar, s.status); });
-  s.side = Panel::left(Id::of("gallery-side"), 220.f).show(ctx, [&](Ui& side) {
-    strong(side, "Parameters");
-    Grid("params").striped(true).show(side, [&](Ui& g) {
-      label(g, "Scale");
-      slider(g, s.scale, 0.0, 4.0, "");
-      g.end_row();
-      label(g, "Count");
-      drag_value(g, s.count, 0.1, "Count");
-      g.end_row();
-      label(g, "Seed");
-      label(g, "1234");
-      g.end_row();
-    });
-  });
   Ui central = central_ui(ctx);
-  BoxFrame::group(ctx.style()).show(central, [&](Ui& group) {
+  strong(central, "Parameters");
+  Grid("params").striped(true).show(central, [&](Ui& g) {
+    label(g, "Scale");
+    slider(g, s.scale, 0.0, 4.0, "");
+    g.end_row();
+    label(g, "Count");
+    drag_value(g, s.count, 0.1, "Count");
+    g.end_row();
+    label(g, "Seed");
+    label(g, "1234");
+    g.end_row();
+  });
+  // A group: a thin stroke, rounded, small margins.
+  BoxFrame frame;
+  frame.inner_margin = Margin::same(6.f);
+  frame.rounding = ctx.style().visuals.widgets.noninteractive.corner_radius;
+  frame.stroke = ctx.style().visuals.widgets.noninteractive.bg_stroke;
+  frame.show(central, [&](Ui& group) {
     Label version;
     version.text = "Version 2.4.1";
     version.accessible_name = "Version";
