@@ -174,6 +174,7 @@ struct GlView2dBench : View2dBench {
   std::unique_ptr<tk::OffscreenGl> gl;
   std::unique_ptr<tk::GlesRenderer> renderer;
   std::vector<tk::ClippedPrimitive> prims;
+  tk::TessellationScratch scratch;
   // The rebuild's worker, joined by the bench while no frame is timed.
   std::thread worker;
   std::string error;
@@ -207,7 +208,7 @@ struct GlView2dBench : View2dBench {
       olv::gui::view2d_panel(app, root);
     });
     renderer->update_textures(0, out.textures_delta);
-    h.ctx().tessellate_into(out.shapes, prims);
+    tk::tessellate_into(out.shapes, h.ctx().pixels_per_point(), prims, scratch);
     renderer->paint(0, prims, {1000, 700, 1.f}, {0.03f, 0.03f, 0.03f, 1.f});
     benchmark::DoNotOptimize(renderer->read_pixels(1, 1));
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

@@ -64,13 +64,14 @@ void BM_ToolkitFrame1000Tessellated(benchmark::State& state) {
   std::size_t vertices = 0;
   FullOutput out;
   std::vector<ClippedPrimitive> prims;
+  TessellationScratch scratch;
   RawInput raw;
   const auto one = [&] {
     input_for(raw, frame++);
     ctx.begin_frame(raw, std::move(out));
     toolkit_buttons(ctx, labels);
     out = ctx.end_frame();
-    ctx.tessellate_into(out.shapes, prims);
+    tessellate_into(out.shapes, ctx.pixels_per_point(), prims, scratch);
     vertices = 0;
     for (const auto& p : prims) vertices += p.mesh.vertices.size();
     benchmark::DoNotOptimize(prims);

@@ -163,13 +163,14 @@ void BM_HeadlessFrame1000Reference(benchmark::State& state) {
   Context ctx(std::make_unique<ManualClock>());
   FullOutput out;
   std::vector<ClippedPrimitive> prims;
+  TessellationScratch scratch;
   RawInput raw;
   for (auto _ : state) {
     raw.screen_rect = Rect::from_min_size({0.f, 0.f}, {1600.f, 960.f});
     ctx.begin_frame(raw, std::move(out));
     toolkit_buttons(ctx, labels);
     out = ctx.end_frame();
-    ctx.tessellate_into(out.shapes, prims);
+    tessellate_into(out.shapes, ctx.pixels_per_point(), prims, scratch);
     benchmark::DoNotOptimize(prims);
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -184,7 +185,9 @@ void BM_GlesPaint1000Offscreen(benchmark::State& state) {
   raw.screen_rect = Rect::from_min_size({0.f, 0.f}, {1600.f, 960.f});
   ctx.begin_frame(raw);
   toolkit_buttons(ctx, labels);
-  const auto prims = ctx.tessellate(ctx.end_frame().shapes);
+  std::vector<ClippedPrimitive> prims;
+  TessellationScratch scratch;
+  tessellate_into(ctx.end_frame().shapes, ctx.pixels_per_point(), prims, scratch);
   auto gl = OffscreenGl::create(1600, 960);
   if (!gl) {
     state.SkipWithError(gl.error().c_str());

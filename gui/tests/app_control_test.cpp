@@ -298,7 +298,7 @@ TEST(AppFrame, TheStateIsSavedUnderUiAndReadBackWithWindowsClosed) {
   AppHarness h(state);
   EXPECT_FALSE(h.app().ui_state.windows.about);
   h.app().ui_state.windows.preferences = true;
-  tk::SettingsStore store = tk::SettingsStore::in_memory();
+  tk::SettingsStore store;  // no file: never written
   h.app().save(store);
   ASSERT_TRUE(store.get("ui").has_value());
   tk::Context ctx;

@@ -258,7 +258,7 @@ struct TempDir {
 TEST(Startup, TheCamerasSurviveARestart) {
   tk::testing::Harness h({1280, 800});
   tk::testing::TestFrame frame({1280, 800});
-  tk::SettingsStore store = tk::SettingsStore::in_memory();
+  tk::SettingsStore store;  // no file: never written
   auto start = [&](tk::SettingsStore* storage, bool given) {
     tk::CreationContext cc{h.ctx(), storage, h.ctx().repaint_handle()};
     std::FILE* notices = std::tmpfile();

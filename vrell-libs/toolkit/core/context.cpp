@@ -308,7 +308,6 @@ struct Context::Impl {
   // Point lists of that output's paths, cleared, for the next frame's
   // small polygons (see `path_points`).
   std::vector<std::vector<Vec2>> spare_points;
-  TessellationScratch scratch;
   std::vector<Id> parent_stack;
   std::vector<Id> access_clicks;
   std::vector<ev::AccessRequest> queued_requests;
@@ -544,13 +543,6 @@ void Context::begin_frame(RawInput raw) {
     s.close_popups_of(kv.first);
     return true;
   });
-  begin_view(std::move(raw));
-}
-
-void Context::begin_viewport(ViewportId id, RawInput raw) {
-  Impl& s = *impl_;
-  if (!s.in_frame) begin_frame({});
-  if (!enter_viewport(id)) return;
   begin_view(std::move(raw));
 }
 
@@ -955,14 +947,6 @@ FullOutput Context::end_frame() {
   return out;
 }
 
-std::vector<ClippedPrimitive> Context::tessellate(const std::vector<ClippedShape>& shapes) const {
-  return tk::tessellate(shapes, impl_->ppp());
-}
-
-void Context::tessellate_into(const std::vector<ClippedShape>& shapes, std::vector<ClippedPrimitive>& out) {
-  tk::tessellate_into(shapes, impl_->ppp(), out, impl_->scratch);
-}
-
 void Context::begin_frame(RawInput& input, FullOutput&& previous) {
   Impl& s = *impl_;
   if (s.in_frame) end_frame();
@@ -1192,7 +1176,6 @@ void Context::set_modal_layer(LayerId layer) {
 }
 
 std::optional<LayerId> Context::modal_layer() const { return impl_->modal ? impl_->modal : impl_->prev_modal; }
-bool Context::is_blocked(LayerId layer) const { return impl_->blocked(layer); }
 bool Context::any_modal_open() const {
   if (is_modal_open()) return true;
   for (const auto& [id, v] : impl_->parked)
@@ -1241,12 +1224,6 @@ void Context::close_all_popups() {
   impl_->popup_views.clear();
 }
 const std::vector<Id>& Context::open_popups() const { return impl_->popups; }
-std::optional<ViewportId> Context::popup_viewport(Id id) const {
-  auto it = std::ranges::find(impl_->popups, id);
-  if (it == impl_->popups.end()) return std::nullopt;
-  return impl_->popup_views[static_cast<std::size_t>(it - impl_->popups.begin())];
-}
-
 AccessNode& Context::access_node(Id id) {
   Impl& s = *impl_;
   if (auto it = s.node_index.find(id); it != s.node_index.end()) return s.nodes[it->second];

@@ -90,10 +90,6 @@ class Context {
   // run this way allocates nothing.
   void begin_frame(RawInput& input, FullOutput&& previous);
   FullOutput end_frame();
-  // Shapes to meshes at the current pixels per point.
-  std::vector<ClippedPrimitive> tessellate(const std::vector<ClippedShape>& shapes) const;
-  // The same into `out`, reusing its meshes' memory.
-  void tessellate_into(const std::vector<ClippedShape>& shapes, std::vector<ClippedPrimitive>& out);
   std::uint64_t frame_nr() const;
 
   // ---- viewports ----
@@ -104,9 +100,8 @@ class Context {
   // payloads, textures and fonts stay shared. The output holds that
   // window's shapes, tree and platform requests, and the texture changes
   // made so far. A viewport's state is forgotten when it misses a frame.
-  void begin_viewport(ViewportId id, RawInput input);
-  // The same, reusing memory as `begin_frame(input, previous)` does:
-  // `previous` is this viewport's last output handed back.
+  // Memory is reused as `begin_frame(input, previous)` does: `previous` is
+  // this viewport's last output handed back (or an empty one).
   void begin_viewport(ViewportId id, RawInput& input, FullOutput&& previous);
   FullOutput end_viewport();
   // A viewport already running is not begun again; its `end_viewport`
@@ -242,8 +237,6 @@ class Context {
   bool is_modal_open() const { return modal_layer().has_value(); }
   // Whether a modal is up in any viewport (this frame or the last).
   bool any_modal_open() const;
-  // Whether input to `layer` is blocked by a modal above it.
-  bool is_blocked(LayerId layer) const;
 
   // Popups form a stack (a menu and its submenus): opening one that is not
   // a child closes the others.
@@ -257,9 +250,6 @@ class Context {
   void close_innermost_popup();
   void close_all_popups();
   const std::vector<Id>& open_popups() const;
-  // The viewport a popup was opened in: it is drawn there, a press in
-  // another viewport closes it, and it closes with its window.
-  std::optional<ViewportId> popup_viewport(Id id) const;
 
   // ---- accessibility ----
   // The node of `id` in this frame's tree (created if needed).

@@ -19,7 +19,7 @@ std::uint64_t mix(std::uint64_t h, Vec2 v) { return mix(mix(h, v.x), v.y); }
 std::uint64_t mix(std::uint64_t h, const Rect& r) { return mix(mix(h, r.min), r.max); }
 std::uint64_t mix(std::uint64_t h, Color32 c) { return mix(h, std::uint64_t{std::bit_cast<std::uint32_t>(c)}); }
 
-// Equal shapes (as `same_shapes` compares them) hash alike; unequal ones
+// Equal shapes (as `same_shape` compares them) hash alike; unequal ones
 // mostly not, and a match is confirmed by comparing.
 std::uint64_t shape_hash(const ClippedShape& c) {
   std::uint64_t h = mix(mix(0, c.clip), std::uint64_t{c.shape.index()});

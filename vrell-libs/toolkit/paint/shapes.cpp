@@ -115,11 +115,4 @@ bool same_shape(const ClippedShape& a, const ClippedShape& b) {
   return a.clip == b.clip && a.shape.index() == b.shape.index() && std::visit(SameShape{}, a.shape, b.shape);
 }
 
-bool same_shapes(const std::vector<ClippedShape>& a, const std::vector<ClippedShape>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!same_shape(a[i], b[i])) return false;
-  return true;
-}
-
 }  // namespace vrell::tk

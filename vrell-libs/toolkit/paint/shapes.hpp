@@ -111,11 +111,9 @@ struct ClippedShape {
 // The area a shape may paint (strokes and soft edges included).
 Rect visual_bounds(const Shape& shape);
 
-// Whether two frames' shape lists paint the same picture (given the same
-// textures): the same shapes in the same order with the same clips. Texts
-// compare by their laid-out job, meshes by identity.
-bool same_shapes(const std::vector<ClippedShape>& a, const std::vector<ClippedShape>& b);
-// The same for one shape of each.
+// Whether two shapes paint the same picture (given the same textures): the
+// same shape with the same clip. Texts compare by their laid-out job,
+// meshes by identity.
 bool same_shape(const ClippedShape& a, const ClippedShape& b);
 
 // A drop shadow under a rectangle.

@@ -290,13 +290,6 @@ void rounded_rect_points(Rect rect, CornerRadius radius, float ppp, std::vector<
   if (out.size() > 1 && out.front() == out.back()) out.pop_back();
 }
 
-std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes, float ppp, TessellationOptions options) {
-  std::vector<ClippedPrimitive> out;
-  TessellationScratch scratch;
-  tessellate_into(shapes, ppp, out, scratch, options);
-  return out;
-}
-
 void tessellate_into(std::span<const ClippedShape> shapes, float ppp, std::vector<ClippedPrimitive>& out,
                      TessellationScratch& scratch, TessellationOptions options) {
   if (!(ppp > 0.f) || !std::isfinite(ppp)) ppp = 1.f;

@@ -22,16 +22,13 @@ struct TessellationOptions {
   bool cull = true;
 };
 
-std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes, float pixels_per_point,
-                                         TessellationOptions options = {});
-
 // Working memory of the tessellator, kept between frames.
 struct TessellationScratch {
   std::vector<Vec2> normals, points, path;
 };
 
-// The same into `out`, reusing its primitives and meshes (and `scratch`),
-// so that a steady frame allocates nothing.
+// Shapes to meshes into `out`, reusing its primitives and meshes (and
+// `scratch`), so that a steady frame allocates nothing.
 void tessellate_into(std::span<const ClippedShape> shapes, float pixels_per_point, std::vector<ClippedPrimitive>& out,
                      TessellationScratch& scratch, TessellationOptions options = {});
 

@@ -64,13 +64,6 @@ std::expected<TextureId, std::string> TextureManager::load(std::string_view name
   return queue(name, std::move(image), options);
 }
 
-std::expected<void, std::string> TextureManager::set(TextureId id, ImageData image, TextureOptions options) {
-  auto it = meta_.find(id.value);
-  if (it == meta_.end()) return std::unexpected("no texture " + std::to_string(id.value));
-  if (auto ok = load(it->second.name, std::move(image), options); !ok) return std::unexpected(ok.error());
-  return {};
-}
-
 std::expected<TextureId, std::string> TextureManager::allocate(std::string_view name, std::uint32_t width,
                                                                std::uint32_t height, TextureOptions options) {
   if (auto ok = check_size(name, width, height); !ok) return std::unexpected(ok.error());
@@ -136,11 +129,6 @@ std::optional<TextureId> TextureManager::find(std::string_view name) const {
 const TextureMeta* TextureManager::meta(TextureId id) const {
   auto it = meta_.find(id.value);
   return it == meta_.end() ? nullptr : &it->second;
-}
-
-void TextureManager::set_font_atlas(ImageData image) {
-  std::erase_if(delta_.set, [&](const TextureUpload& u) { return u.id == kFontAtlas; });
-  delta_.set.push_back({kFontAtlas, "font atlas", std::move(image), TextureOptions::font_atlas()});
 }
 
 TexturesDelta TextureManager::take_delta() { return std::exchange(delta_, {}); }

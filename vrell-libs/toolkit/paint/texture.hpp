@@ -123,8 +123,6 @@ class TextureManager {
   // existing texture of that name in place (same id). Fails for an empty
   // image, a pixel buffer of the wrong size, or a side above the limit.
   std::expected<TextureId, std::string> load(std::string_view name, ImageData image, TextureOptions options);
-  // Replaces the image of an existing texture.
-  std::expected<void, std::string> set(TextureId id, ImageData image, TextureOptions options);
   // Creates the texture `name` of width × height texels, or gives the
   // existing texture of that name this size and options in place, its
   // texels unspecified until patches write them: a large image can go up
@@ -152,8 +150,6 @@ class TextureManager {
   std::uint32_t max_texture_side() const { return max_side_; }
   void set_max_texture_side(std::uint32_t side) { max_side_ = side > 0 ? side : max_side_; }
 
-  // Records the font atlas's new image.
-  void set_font_atlas(ImageData image);
   // The changes since the last call.
   TexturesDelta take_delta();
 

@@ -145,31 +145,27 @@ std::string SettingsStore::serialize(const SettingsEntries& entries) {
 
 namespace {
 
-// Reads entries until the closing brace or the first damage; with `lost`
-// the damage is noted there and what was read stays, else it is the error.
-// The later texts of a repeated key go to `repeats` (when given), with the
-// lines of the key's first text and of each later one.
-std::expected<SettingsEntries, std::string> parse_entries(std::string_view text, std::vector<std::string>* lost,
-                                                          SettingsRepeats* repeats = nullptr) {
+// Reads entries until the closing brace or the first damage; the damage
+// is noted in `lost` and what was read stays. The later texts of a
+// repeated key go to `repeats` (when given), with the lines of the key's
+// first text and of each later one.
+SettingsEntries parse_entries(std::string_view text, std::vector<std::string>& lost,
+                              SettingsRepeats* repeats = nullptr) {
   Reader r;
   r.s = text;
   SettingsEntries out;
   std::map<std::string, int, std::less<>> first_lines;
-  const auto damaged = [&](std::unexpected<std::string> e) -> std::expected<SettingsEntries, std::string> {
-    if (lost == nullptr) return e;
+  const auto damaged = [&](std::unexpected<std::string> e) {
     const std::string& m = e.error();
     const std::size_t colon = m.find(": ");
-    lost->push_back("the settings file from " + m.substr(0, colon) + " on: " + m.substr(colon + 2));
+    lost.push_back("the settings file from " + m.substr(0, colon) + " on: " + m.substr(colon + 2));
     return out;
   };
   r.skip_space();
   if (r.i >= text.size() || text[r.i] != '{') {
     // An empty file and a binary one are the same loss.
-    if (lost != nullptr) {
-      lost->push_back("the settings file: empty or not a settings text; everything in it");
-      return out;
-    }
-    return r.fail("expected `{`");
+    lost.push_back("the settings file: empty or not a settings text; everything in it");
+    return out;
   }
   ++r.i;
   while (true) {
@@ -189,24 +185,22 @@ std::expected<SettingsEntries, std::string> parse_entries(std::string_view text,
     if (!value) {
       // A file cut inside a value keeps the value up to the cut; its own
       // reader makes what it can of that.
-      if (lost != nullptr && r.cut && !out.contains(*key)) {
-        lost->push_back("\"" + *key + "\": cut short at " + value.error().substr(0, value.error().find(':')));
+      if (r.cut && !out.contains(*key)) {
+        lost.push_back("\"" + *key + "\": cut short at " + value.error().substr(0, value.error().find(':')));
         out.emplace(std::move(*key), std::move(*r.cut));
         return out;
       }
       return damaged(std::unexpected(value.error()));
     }
     if (out.contains(*key)) {
-      auto e = r.fail("duplicate key \"" + *key + "\"");
-      if (lost == nullptr) return e;
       // The first stays, unless its reader finds it damaged and a later one
       // complete (`SettingsStore::settle_repeated`).
       if (repeats != nullptr) {
         SettingsRepeat& rep = (*repeats)[*key];
         rep.first_line = first_lines[*key];
-        rep.later.push_back({key_line, std::move(*value), lost->size()});
+        rep.later.push_back({key_line, std::move(*value), lost.size()});
       }
-      lost->push_back("\"" + *key + "\" given again at line " + std::to_string(key_line));
+      lost.push_back("\"" + *key + "\" given again at line " + std::to_string(key_line));
     } else {
       first_lines[*key] = key_line;
       out.emplace(std::move(*key), std::move(*value));
@@ -236,12 +230,8 @@ std::string_view kind_of(mode_t mode) {
 
 }  // namespace
 
-std::expected<SettingsEntries, std::string> SettingsStore::parse(std::string_view text) {
-  return parse_entries(text, nullptr);
-}
-
 SettingsEntries SettingsStore::parse_lenient(std::string_view text, std::vector<std::string>& lost) {
-  return *parse_entries(text, &lost);
+  return parse_entries(text, lost);
 }
 
 SettingsStore SettingsStore::load(std::filesystem::path path) {
@@ -292,18 +282,9 @@ SettingsStore SettingsStore::load(std::filesystem::path path) {
   if (too_long)
     store.problems_.push_back("the settings file: longer than " + std::to_string(kMaxSettingsFileBytes >> 20) +
                               " MiB; only its beginning was read");
-  store.entries_ = *parse_entries(text, &store.problems_, &store.repeats_);
+  store.entries_ = parse_entries(text, store.problems_, &store.repeats_);
   return store;
 }
-
-std::expected<SettingsStore, std::string> SettingsStore::open(std::filesystem::path path) {
-  SettingsStore store = load(std::move(path));
-  if (store.refused_) return std::unexpected(*store.refused_);
-  if (!store.problems_.empty()) return std::unexpected(store.path_.string() + ": " + store.problems_.front());
-  return store;
-}
-
-SettingsStore SettingsStore::in_memory() { return SettingsStore{}; }
 
 std::optional<std::string> SettingsStore::get(std::string_view key) const {
   auto it = entries_.find(key);
@@ -334,13 +315,6 @@ void SettingsStore::set(std::string_view key, std::string value) {
   } else {
     entries_.emplace(std::string(key), std::move(value));
   }
-  dirty_ = true;
-}
-
-void SettingsStore::remove(std::string_view key) {
-  auto it = entries_.find(key);
-  if (it == entries_.end()) return;
-  entries_.erase(it);
   dirty_ = true;
 }
 

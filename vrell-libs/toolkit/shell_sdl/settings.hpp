@@ -50,10 +50,6 @@ class SettingsStore {
   // cannot be opened, is neither read nor ever written: `refused()` says
   // why. At most kMaxSettingsFileBytes are read.
   static SettingsStore load(std::filesystem::path path);
-  // The same, failing with the first problem or the refusal, "{path}: {why}".
-  static std::expected<SettingsStore, std::string> open(std::filesystem::path path);
-  // A store that is never written.
-  static SettingsStore in_memory();
 
   std::optional<std::string> get(std::string_view key) const;
   // Of a key the file gave more than once, the first text (in file order)
@@ -64,7 +60,6 @@ class SettingsStore {
   // again at line {m}"). Asked once per key, by the key's reader.
   void settle_repeated(std::string_view key, const std::function<bool(std::string_view)>& complete);
   void set(std::string_view key, std::string value);
-  void remove(std::string_view key);
   const std::map<std::string, std::string, std::less<>>& entries() const { return entries_; }
   const std::filesystem::path& path() const { return path_; }
   bool dirty() const { return dirty_; }
@@ -79,8 +74,6 @@ class SettingsStore {
   std::expected<void, std::string> flush();
 
   static std::string serialize(const SettingsEntries& entries);
-  // The whole text, or its first error ("line {l}: {why}").
-  static std::expected<SettingsEntries, std::string> parse(std::string_view text);
   // As far as the text reads: the entries before any damage, a text value
   // cut short up to the cut; each loss added to `lost`.
   static SettingsEntries parse_lenient(std::string_view text, std::vector<std::string>& lost);

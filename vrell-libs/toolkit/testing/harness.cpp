@@ -61,7 +61,7 @@ const FullOutput& Harness::show_viewport(ViewportId viewport, Vec2 size, const U
     raw.events = std::move(it->second);
     viewport_pending_.erase(it);
   }
-  ctx_.begin_viewport(viewport, std::move(raw));
+  ctx_.begin_viewport(viewport, raw, FullOutput{});
   if (ui) ui(ctx_);
   return viewport_outputs_[viewport] = ctx_.end_viewport();
 }

@@ -5,6 +5,13 @@
 
 namespace vrell::tk::testing {
 
+std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes, float ppp, TessellationOptions options) {
+  std::vector<ClippedPrimitive> out;
+  TessellationScratch scratch;
+  tessellate_into(shapes, ppp, out, scratch, options);
+  return out;
+}
+
 Color32 blend_over(Color32 src, Color32 dst) {
   const unsigned inv = 255u - src.a;
   auto ch = [&](std::uint8_t s, std::uint8_t d) {

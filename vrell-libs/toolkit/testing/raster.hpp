@@ -26,6 +26,10 @@ Color32 blend_over(Color32 src, Color32 dst);
 // Texel of a texture at normalised uv; the default gives opaque white.
 using TextureSampler = std::function<Color32(TextureId, Vec2)>;
 
+// Shapes to meshes in one call (the tessellator with fresh working memory).
+std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes, float pixels_per_point,
+                                         TessellationOptions options = {});
+
 RgbaImage rasterize(const std::vector<ClippedPrimitive>& primitives, std::uint32_t width, std::uint32_t height,
                     float pixels_per_point, Color32 clear, const TextureSampler& sampler = {});
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "vrell-libs/toolkit/paint/tessellator.hpp"
 #include "vrell-libs/toolkit/paint/text.hpp"
 #include "vrell-libs/toolkit/paint/texture.hpp"
+#include "vrell-libs/toolkit/testing/raster.hpp"
 
 namespace vrell::tk {
 namespace tessellator_test {
@@ -61,6 +63,11 @@ TEST(ToolkitShapes, SameShapesComparesWhatIsPainted) {
       {"another order", {text({5, 5}, "a"), filled({{0, 0}, {10, 10}}, Color32::rgb(1, 2, 3))}, false},
       {"one more", {filled({{0, 0}, {10, 10}}, Color32::rgb(1, 2, 3)), text({5, 5}, "a"), text({5, 5}, "a")}, false},
   };
+  // Two frames paint the same picture when their lists hold the same shapes
+  // in the same order.
+  const auto same_shapes = [](const std::vector<ClippedShape>& a, const std::vector<ClippedShape>& b) {
+    return std::ranges::equal(a, b, same_shape);
+  };
   for (const Case& c : cases) EXPECT_EQ(same_shapes(base, c.other), c.same) << c.what;
 }
 
@@ -77,7 +84,7 @@ TEST(ToolkitTessellator, IntoReusedPrimitivesMatchesAFreshRun) {
   TessellationScratch scratch;
   for (std::size_t f = 0; f < frames.size(); ++f) {
     tessellate_into(frames[f], 2.f, out, scratch);
-    EXPECT_TRUE(same(out, tessellate(frames[f], 2.f))) << "frame " << f;
+    EXPECT_TRUE(same(out, testing::tessellate(frames[f], 2.f))) << "frame " << f;
   }
 }
 
@@ -93,7 +100,7 @@ TEST(ToolkitTessellator, BatchesByClipAndTextureAndCulls) {
   img.fill = Color32::white();
   img.texture = TextureId{3};
   shapes.push_back({clip_b, img});
-  const auto prims = tessellate(shapes, 1.f);
+  const auto prims = testing::tessellate(shapes, 1.f);
   ASSERT_EQ(prims.size(), 3u);
   EXPECT_EQ(prims[0].clip, clip_a);
   EXPECT_EQ(prims[1].clip, clip_b);
@@ -108,7 +115,7 @@ TEST(ToolkitTessellator, BatchesByClipAndTextureAndCulls) {
 TEST(ToolkitTessellator, FeatherIsOnePhysicalPixel) {
   const std::vector<ClippedShape> shapes{filled({{10, 10}, {20, 20}}, Color32::white())};
   for (float ppp : {1.f, 2.f}) {
-    const auto prims = tessellate(shapes, ppp);
+    const auto prims = testing::tessellate(shapes, ppp);
     ASSERT_EQ(prims.size(), 1u);
     Rect outer = Rect::nothing();
     for (const Vertex& v : prims[0].mesh.vertices) outer = outer.union_with({v.pos, v.pos});
@@ -117,7 +124,7 @@ TEST(ToolkitTessellator, FeatherIsOnePhysicalPixel) {
   }
   TessellationOptions hard;
   hard.feathering = false;
-  EXPECT_EQ(tessellate(shapes, 1.f, hard)[0].mesh.vertices.size(), 4u);
+  EXPECT_EQ(testing::tessellate(shapes, 1.f, hard)[0].mesh.vertices.size(), 4u);
 }
 
 // Text goes on whole physical pixels wherever its galley is placed, so each
@@ -132,7 +139,7 @@ TEST(ToolkitTessellator, TextLandsOnWholePixels) {
     auto g = std::make_shared<Galley>(*galley);
     for (Glyph& gl : g->glyphs) gl.rect = Rect{gl.rect.min / ppp, gl.rect.max / ppp};
     const std::vector<ClippedShape> shapes{{Rect::everything(), TextShape{{10.37f, 20.61f}, g, {}, {}}}};
-    const auto prims = tessellate(shapes, ppp);
+    const auto prims = testing::tessellate(shapes, ppp);
     ASSERT_EQ(prims.size(), 1u);
     ASSERT_EQ(prims[0].mesh.vertices.size(), 8u);
     for (const Vertex& v : prims[0].mesh.vertices) {
@@ -143,12 +150,9 @@ TEST(ToolkitTessellator, TextLandsOnWholePixels) {
     EXPECT_NEAR(prims[0].mesh.vertices[0].pos.x, 10.37f + 3.f / ppp, 0.5f / ppp + 1e-4f);
     EXPECT_NEAR(prims[0].mesh.vertices[0].pos.y, 20.61f + 2.f / ppp, 0.5f / ppp + 1e-4f);
   }
-  TextureManager textures;
-  textures.set_font_atlas(ImageData::filled(2, 2, Color32::white()));
-  const TexturesDelta d = textures.take_delta();
-  ASSERT_EQ(d.set.size(), 1u);
-  EXPECT_EQ(d.set[0].options.magnification, TextureFilter::Nearest);
-  EXPECT_EQ(d.set[0].options.minification, TextureFilter::Nearest);
+  // The atlas is sampled without filtering, so that those texels stay sharp.
+  EXPECT_EQ(TextureOptions::font_atlas().magnification, TextureFilter::Nearest);
+  EXPECT_EQ(TextureOptions::font_atlas().minification, TextureFilter::Nearest);
 }
 
 TEST(ToolkitTessellator, RoundedOutlineLimitsRadii) {

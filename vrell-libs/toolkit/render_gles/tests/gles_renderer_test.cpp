@@ -27,7 +27,7 @@ struct Gl {
   }
   ImageData draw(const std::vector<ClippedShape>& shapes, float ppp, Color32 clear = {}, TextureSpace space = 0) {
     gl->bind();
-    const auto prims = tessellate(shapes, ppp);
+    const auto prims = testing::tessellate(shapes, ppp);
     renderer->paint(space, prims, {kW, kH, ppp},
                     {clear.r / 255.f, clear.g / 255.f, clear.b / 255.f, clear.a / 255.f});
     return renderer->read_pixels(kW, kH);
@@ -82,7 +82,7 @@ TEST(GlesRenderer, MatchesTheReferenceRasteriserAtOneAndTwoPixelsPerPoint) {
     SCOPED_TRACE(ppp);
     const auto shapes = scene();
     const ImageData got = gl.draw(shapes, ppp, clear);
-    const auto want = testing::rasterize(tessellate(shapes, ppp), kW, kH, ppp, clear);
+    const auto want = testing::rasterize(testing::tessellate(shapes, ppp), kW, kH, ppp, clear);
     EXPECT_LE(count_mismatches(got, want, 3), 20);
     // Interior and clip spot checks: clear colour outside, fill inside.
     EXPECT_EQ(at(got, 1, 1), clear);
@@ -106,7 +106,7 @@ TEST(GlesRenderer, JoinsDrawsOfTheSameScissorAndTextureAndDrawsBigScenes) {
       {Rect{{0, 0}, {40.4f, 64}}, rect_shape({{20, 4}, {26, 10}}, Color32::white(), 0.f, {}, TextureId{77})},
       {Rect{{0, 0}, {60, 64}}, rect_shape({{44, 2}, {70, 12}}, Color32::rgb(30, 220, 90))},
   };
-  const auto prims = tessellate(shapes, 1.f);
+  const auto prims = testing::tessellate(shapes, 1.f);
   ASSERT_EQ(prims.size(), 4u);
   const ImageData got = gl.draw(shapes, 1.f, clear);
   EXPECT_EQ(gl.renderer->last_draw_calls(), 3u);
@@ -123,7 +123,7 @@ TEST(GlesRenderer, JoinsDrawsOfTheSameScissorAndTextureAndDrawsBigScenes) {
     many.push_back({all, rect_shape({{2.f + static_cast<float>(i % 7), 2.f}, {90, 60}}, Color32::rgb(90, 90, 90))});
   many.push_back({all, rect_shape({{20, 20}, {40, 40}}, Color32::rgb(250, 0, 0))});
   std::size_t vertices = 0;
-  for (const ClippedPrimitive& p : tessellate(many, 1.f)) vertices += p.mesh.vertices.size();
+  for (const ClippedPrimitive& p : testing::tessellate(many, 1.f)) vertices += p.mesh.vertices.size();
   ASSERT_GT(vertices, 0x10000u);
   const ImageData big = gl.draw(many, 1.f, clear);
   EXPECT_EQ(at(big, 30, 30), Color32::rgb(250, 0, 0));
@@ -257,7 +257,7 @@ TEST(GlesRenderer, PaintingOnlyTheDamageGivesTheWholePaintsPixels) {
     std::vector<ClippedShape> within;
     shapes_within(after, damage, ppp, within);
     gl.gl->bind();
-    gl.renderer->paint(0, tessellate(within, ppp), {kW, kH, ppp},
+    gl.renderer->paint(0, testing::tessellate(within, ppp), {kW, kH, ppp},
                        {clear.r / 255.f, clear.g / 255.f, clear.b / 255.f, clear.a / 255.f}, damage.rects);
     const ImageData partial = gl.renderer->read_pixels(kW, kH);
     int off = 0;

@@ -51,10 +51,19 @@ std::string read_file(const fs::path& p) {
   return ss.str();
 }
 
+// The store at `path` when its file reads whole, else the refusal or the
+// first loss, "{path}: {why}".
+std::expected<SettingsStore, std::string> open_whole(const fs::path& path) {
+  SettingsStore store = SettingsStore::load(path);
+  if (store.refused()) return std::unexpected(*store.refused());
+  if (!store.problems().empty()) return std::unexpected(path.string() + ": " + store.problems().front());
+  return store;
+}
+
 TEST(SettingsStore, TextsRoundTripThroughTheFileWithEscapes) {
   TempDir dir;
   const fs::path file = dir.path / "sub" / "app.ron";
-  auto store = SettingsStore::open(file);
+  auto store = open_whole(file);
   ASSERT_TRUE(store) << store.error();
   EXPECT_FALSE(store->get("ui"));
   const std::string tricky = "(a: \"quoted\", b: '\\\\', c: \"line\nnext\t\x01\") ع";
@@ -64,7 +73,7 @@ TEST(SettingsStore, TextsRoundTripThroughTheFileWithEscapes) {
   EXPECT_FALSE(store->dirty());
   EXPECT_TRUE(temporaries_in(file.parent_path()).empty());
 
-  auto again = SettingsStore::open(file);
+  auto again = open_whole(file);
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(again->get("ui"), tricky);
   EXPECT_EQ(again->get("toolkit"), "");
@@ -77,34 +86,35 @@ TEST(SettingsStore, TextsRoundTripThroughTheFileWithEscapes) {
   EXPECT_FALSE(fs::exists(file));
 }
 
-TEST(SettingsStore, MalformedFilesAreRefusedWithTheirLine) {
+TEST(SettingsStore, MalformedTextsAreNamedWithTheirLine) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "expected `{`"},
+      {"", "empty or not a settings text"},
       {"{ \"a\" \"b\" }", "expected `:`"},
       {"{ \"a\": \"b\" \"c\": \"d\" }", "expected `,` or `}`"},
-      {"{\n\n \"a\": \"unterminated }", "unterminated text"},
+      {"{\n\n \"a\": \"unterminated }", "\"a\": cut short at line 3"},
       {"{ \"a\": \"\\q\" }", "unknown escape \\q"},
       {"{ \"a\": \"\\u{110000}\" }", "bad \\u escape"},
-      {"{ \"a\": \"b\", \"a\": \"c\" }", "duplicate key \"a\""},
+      {"{ \"a\": \"b\", \"a\": \"c\" }", "\"a\" given again at line 1"},
       {"{ } trailing", "text after the closing `}`"},
       {"{ a: \"b\" }", "expected a quoted text"},
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
-    auto r = SettingsStore::parse(text);
-    ASSERT_FALSE(r);
-    EXPECT_NE(r.error().find(message), std::string::npos) << r.error();
+    std::vector<std::string> lost;
+    SettingsStore::parse_lenient(text, lost);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_NE(lost[0].find(message), std::string::npos) << lost[0];
   }
-  EXPECT_EQ(SettingsStore::parse("{\n\n \"a\": \"x").error(), "line 3: unterminated text");
   // Comments, trailing commas and whitespace are fine.
-  auto ok = SettingsStore::parse("// saved\n{ \"a\": \"\\u{e9}\", }\n");
-  ASSERT_TRUE(ok) << ok.error();
-  EXPECT_EQ(ok->at("a"), "\xc3\xa9");
+  std::vector<std::string> lost;
+  const SettingsEntries ok = SettingsStore::parse_lenient("// saved\n{ \"a\": \"\\u{e9}\", }\n", lost);
+  EXPECT_TRUE(lost.empty()) << lost[0];
+  EXPECT_EQ(ok.at("a"), "\xc3\xa9");
 
   TempDir dir;
   const fs::path file = dir.path / "app.ron";
   std::ofstream(file) << "{ broken";
-  auto store = SettingsStore::open(file);
+  auto store = open_whole(file);
   ASSERT_FALSE(store);
   EXPECT_NE(store.error().find(file.string()), std::string::npos);
 }
@@ -136,7 +146,7 @@ TEST(SettingsStore, ADamagedFileKeepsWhatCameBeforeTheDamage) {
     EXPECT_EQ(store.problems()[0], c.lost);
     EXPECT_FALSE(store.refused());
     // The strict form still refuses it.
-    EXPECT_FALSE(SettingsStore::open(file));
+    EXPECT_FALSE(open_whole(file));
   }
   // A file past the bound is read up to it (a sparse file: nothing is written).
   std::ofstream(file, std::ios::binary) << "{ \"a\": \"1\" }";
@@ -223,7 +233,7 @@ TEST(SettingsStore, NoPrefsVariableSendsSettingsToTheThrowAwayFileOnly) {
   const EnvGuard no_prefs("OLVENIC_NO_PREFS", "");
   const fs::path path = settings_path_for("Olvenic", "olvenic", "OLVENIC_NO_PREFS");
   EXPECT_EQ(path, dir.path / "tmp" / ("olvenic-noprefs-" + std::to_string(::getpid()) + ".ron"));
-  auto store = SettingsStore::open(path);
+  auto store = open_whole(path);
   ASSERT_TRUE(store);
   store->set("ui", "(prefs: ())");
   ASSERT_TRUE(store->flush());
@@ -242,7 +252,7 @@ TEST(SettingsStore, FlushLeavesTheTemporariesOfOtherProgramsAlone) {
   fs::create_symlink(victim, file.string() + ".tmp");
   const fs::path theirs = file.string() + ".1." + std::string(16, 'c') + ".tmp";
   std::ofstream(theirs) << "theirs, half written";
-  auto store = SettingsStore::open(file);
+  auto store = open_whole(file);
   ASSERT_TRUE(store);
   store->set("k", "v");
   ASSERT_TRUE(store->flush());
@@ -250,7 +260,7 @@ TEST(SettingsStore, FlushLeavesTheTemporariesOfOtherProgramsAlone) {
   EXPECT_TRUE(fs::is_symlink(file.string() + ".tmp"));
   EXPECT_EQ(read_file(theirs), "theirs, half written");
   EXPECT_EQ(temporaries_in(dir.path).size(), 2u);
-  EXPECT_EQ(SettingsStore::open(file)->get("k"), "v");
+  EXPECT_EQ(open_whole(file)->get("k"), "v");
 }
 
 // Of a key given twice, a damaged first text gives way to a complete later

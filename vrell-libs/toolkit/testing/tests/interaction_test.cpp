@@ -270,7 +270,6 @@ TEST(ToolkitLayers, ModalBlocksLayersBelow) {
   };
   h.run_idle(1, ui);
   EXPECT_TRUE(h.ctx().is_modal_open());
-  EXPECT_TRUE(h.ctx().is_blocked(LayerId::background()));
   h.run(script::click({150.f, 120.f}), ui);
   EXPECT_EQ(below, 0);
   h.run(script::click({430.f, 330.f}), ui);

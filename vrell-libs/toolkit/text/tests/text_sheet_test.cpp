@@ -47,7 +47,7 @@ TEST(TextSheet, CpuRenderingMatchesTheGolden) {
     const auto y = std::min(atlas.height - 1, static_cast<std::uint32_t>(std::max(0.f, uv.y * atlas.height)));
     return atlas.pixels[static_cast<std::size_t>(y) * atlas.width + x];
   };
-  const auto img = testing::rasterize(ctx.tessellate(out.shapes), static_cast<std::uint32_t>(sheet::kWidth),
+  const auto img = testing::rasterize(testing::tessellate(out.shapes, ctx.pixels_per_point()), static_cast<std::uint32_t>(sheet::kWidth),
                                       static_cast<std::uint32_t>(sheet::kHeight), 1.f, Color32::black(), sampler);
   Gray got{img.width, img.height, {}};
   for (const Color32& c : img.pixels) got.pixels.push_back(c.r);

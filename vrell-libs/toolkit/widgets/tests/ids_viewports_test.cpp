@@ -323,7 +323,8 @@ TEST(Viewports, ModalStateIsSeenFromEveryWindow) {
     h.show_viewport(kTool, {200.f, 100.f}, [&](Context& c) {
       tool_sees = c.any_modal_open();
       tool_blocked = c.is_modal_open();
-      c.begin_viewport(kTool, {});
+      RawInput none;
+      c.begin_viewport(kTool, none, FullOutput{});
       EXPECT_EQ(c.end_viewport().shapes.size(), 0u);
       EXPECT_EQ(c.viewport(), kTool);
     });
@@ -369,7 +370,6 @@ TEST(Viewports, APopupBelongsToItsWindow) {
   };
   open_combo();
   ASSERT_TRUE(h.ctx().is_popup_open(popup));
-  EXPECT_EQ(h.ctx().popup_viewport(popup), kTool);
   // Its list is painted in the tool window.
   bool row_in_tool = false;
   for (const ClippedShape& s : h.viewport_output(kTool).shapes)

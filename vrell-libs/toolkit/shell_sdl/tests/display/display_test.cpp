@@ -163,7 +163,7 @@ int max_diff(Color32 a, Color32 b) {
 // the same frame: colour channels (the window may have no alpha channel).
 void expect_matches_golden(const ImageData& got, const std::vector<ClippedShape>& shapes, Color32 clear) {
   const auto sampler = [](TextureId id, Vec2) { return id.value == 0 ? Color32::white() : TestApp::kProbe; };
-  const auto want = testing::rasterize(tessellate(shapes, 1.f), got.width, got.height, 1.f, clear, sampler);
+  const auto want = testing::rasterize(testing::tessellate(shapes, 1.f), got.width, got.height, 1.f, clear, sampler);
   int bad = 0;
   for (std::uint32_t y = 0; y < got.height; ++y)
     for (std::uint32_t x = 0; x < got.width; ++x)
