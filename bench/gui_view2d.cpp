@@ -42,6 +42,7 @@
 #include "gui/view2d/view2d.hpp"
 #include "vrell-libs/toolkit/layout/ui.hpp"
 #include "vrell-libs/toolkit/render_gles/gles_renderer.hpp"
+#include "vrell-libs/toolkit/render_gles/tests/offscreen.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
 
 #include "bench/counting_allocator.hpp"

@@ -20,6 +20,7 @@
 #include "bench/toolkit_scene.hpp"
 #include "vrell-libs/toolkit/core/context.hpp"
 #include "vrell-libs/toolkit/render_gles/gles_renderer.hpp"
+#include "vrell-libs/toolkit/render_gles/tests/offscreen.hpp"
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
 
 // Last: Xlib defines macros that clash with ordinary names.
@@ -209,7 +210,6 @@ void BM_GlesPaint1000Offscreen(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   std::size_t vertices = 0, indices = 0;
   for (const ClippedPrimitive& p : prims) vertices += p.mesh.vertices.size(), indices += p.mesh.indices.size();
-  state.counters["draws"] = static_cast<double>((*renderer)->last_draw_calls());
   state.counters["prims"] = static_cast<double>(prims.size());
   state.counters["vertices"] = static_cast<double>(vertices);
   state.counters["triangles"] = static_cast<double>(indices / 3);

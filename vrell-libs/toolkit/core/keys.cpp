@@ -19,12 +19,6 @@ constexpr std::array<KeyRow, kKeyCount> kRows{{
 #undef VRELL_TK_KEY_ROW
 }};
 
-constexpr std::array<Key, kKeyCount> kAll = [] {
-  std::array<Key, kKeyCount> a{};
-  for (std::size_t i = 0; i < kKeyCount; ++i) a[i] = static_cast<Key>(i);
-  return a;
-}();
-
 // Further spellings: the key-chord library's names where they differ from
 // the toolkit's, its aliases, and a few common words.
 constexpr std::pair<std::string_view, Key> kAliases[] = {
@@ -109,7 +103,5 @@ std::optional<Key> key_from_name(std::string_view text) {
   if (auto k = find(text, [](std::string_view a, std::string_view b) { return a == b; })) return k;
   return find(text, equal_fold);
 }
-
-std::span<const Key> all_keys() { return kAll; }
 
 }  // namespace vrell::tk

@@ -10,7 +10,6 @@
 // lower case.
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
 
 namespace vrell::tk {
@@ -154,7 +153,5 @@ std::string_view key_code_name(Key key);
 // The key a name, character, code name or alias stands for; none when
 // unknown. The text is not trimmed.
 std::optional<Key> key_from_name(std::string_view text);
-// Every key in code order.
-std::span<const Key> all_keys();
 
 }  // namespace vrell::tk

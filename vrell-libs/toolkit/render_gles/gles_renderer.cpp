@@ -116,7 +116,6 @@ struct GlesRenderer::Impl {
   GLuint white = 0;  // the font atlas of a space that has none yet
   // Bytes of storage the vertex and index buffers have.
   std::size_t vbo_capacity = 0, ibo_capacity = 0;
-  std::size_t draw_calls = 0;
   // The areas the current `paint` paints (kept for their memory).
   std::vector<PixelBox> areas;
 
@@ -294,7 +293,6 @@ void GlesRenderer::drop_space(TextureSpace space) {
 void GlesRenderer::paint(TextureSpace space, std::span<const ClippedPrimitive> prims, RenderTarget target,
                          std::array<float, 4> clear, std::span<const Rect> only) {
   Impl& s = *impl_;
-  s.draw_calls = 0;
   const GLsizei w = static_cast<GLsizei>(target.width_px), h = static_cast<GLsizei>(target.height_px);
   const float ppp = target.pixels_per_point > 0.f ? target.pixels_per_point : 1.f;
   glViewport(0, 0, w, h);
@@ -375,7 +373,6 @@ void GlesRenderer::paint(TextureSpace space, std::span<const ClippedPrimitive> p
     }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run_count), index_type,
                    reinterpret_cast<void*>(run_first * index_size));
-    ++s.draw_calls;
     run_count = 0;
   };
   for (const PixelBox& area : areas) {
@@ -450,14 +447,5 @@ ImageData GlesRenderer::read_pixels(std::uint32_t width_px, std::uint32_t height
 }
 
 std::uint32_t GlesRenderer::max_texture_side() const { return impl_->max_side; }
-
-std::optional<std::pair<std::uint32_t, std::uint32_t>> GlesRenderer::texture_size(TextureSpace space,
-                                                                                 TextureId id) const {
-  auto it = impl_->textures.find(key_of(space, id));
-  if (it == impl_->textures.end()) return std::nullopt;
-  return std::pair{it->second.width, it->second.height};
-}
-
-std::size_t GlesRenderer::last_draw_calls() const { return impl_->draw_calls; }
 
 }  // namespace vrell::tk

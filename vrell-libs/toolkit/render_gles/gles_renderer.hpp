@@ -71,31 +71,10 @@ class GlesRenderer {
   // swaps, so that a frame may paint only what changed; false when the
   // surface cannot (its next frame must then be painted whole).
   static bool keep_window_pictures();
-  // Size of a live texture.
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> texture_size(TextureSpace space, TextureId id) const;
-  // Draw calls of the last `paint`.
-  std::size_t last_draw_calls() const;
 
  private:
   struct Impl;
   explicit GlesRenderer(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
-};
-
-// A GLES 3 context without a window (Mesa's surfaceless platform, else the
-// default display), drawing into an off-screen framebuffer of a given size.
-// For tests, benchmarks and captures; current on the creating thread.
-class OffscreenGl {
- public:
-  static std::expected<std::unique_ptr<OffscreenGl>, std::string> create(std::uint32_t width_px,
-                                                                        std::uint32_t height_px);
-  ~OffscreenGl();
-  // Binds the off-screen framebuffer (again) and makes the context current.
-  void bind() const;
-
- private:
-  struct Impl;
-  explicit OffscreenGl(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -32,7 +32,8 @@ TEST(ToolkitKeys, NamesOfScriptedInput) {
 
 TEST(ToolkitKeys, EveryKeyHasADistinctNameThatReadsBack) {
   std::set<std::string> names;
-  for (Key k : all_keys()) {
+  for (std::size_t code = 0; code < kKeyCount; ++code) {
+    const Key k = static_cast<Key>(code);
     const std::string_view name = key_name(k);
     ASSERT_FALSE(name.empty());
     EXPECT_TRUE(names.emplace(name).second) << name;

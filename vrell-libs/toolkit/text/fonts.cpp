@@ -85,12 +85,6 @@ FontDefinitions FontDefinitions::defaults(const LogFn& log) {
   return d;
 }
 
-const FontData* FontDefinitions::find(std::string_view name) const {
-  for (const FontData& f : fonts)
-    if (f.name == name) return &f;
-  return nullptr;
-}
-
 void FontDefinitions::add(FontData font) {
   for (FontData& f : fonts) {
     if (f.name == font.name) {

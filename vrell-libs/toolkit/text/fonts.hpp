@@ -52,7 +52,6 @@ struct FontDefinitions {
   // cannot be read is left out with a log line.
   static FontDefinitions defaults(const LogFn& log = {});
 
-  const FontData* find(std::string_view name) const;
   // Adds (or replaces) a font by name.
   void add(FontData font);
   // Appends a font's name as the last font of every family.

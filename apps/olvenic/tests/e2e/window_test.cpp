@@ -70,9 +70,9 @@ TEST(OlvenicWindow, ThemeClickResizeAndSettingsThatOutliveTheWindow) {
   EXPECT_EQ(app->terminate(), exited_with(0)) << app->process().err();
   // The token file goes with the window (terminate sends SIGTERM).
   EXPECT_FALSE(std::filesystem::exists(token_file));
-  auto store = vrell::tk::SettingsStore::open(app->settings_file());
-  ASSERT_TRUE(store) << store.error();
-  auto text = store->get("ui");
+  const auto store = vrell::tk::SettingsStore::load(app->settings_file());
+  ASSERT_TRUE(store.problems().empty() && !store.refused()) << app->settings_file();
+  auto text = store.get("ui");
   ASSERT_TRUE(text) << "no \"ui\" in " << app->settings_file();
   auto state = olv::gui::read_ui_state(*text);
   ASSERT_TRUE(state) << state.error();

@@ -7,6 +7,7 @@
 #include "vrell-libs/toolkit/paint/damage.hpp"
 #include "vrell-libs/toolkit/paint/tessellator.hpp"
 #include "vrell-libs/toolkit/render_gles/gles_renderer.hpp"
+#include "vrell-libs/toolkit/render_gles/tests/offscreen.hpp"
 #include "vrell-libs/toolkit/testing/raster.hpp"
 
 namespace vrell::tk {
@@ -95,9 +96,9 @@ TEST(GlesRenderer, MatchesTheReferenceRasteriserAtOneAndTwoPixelsPerPoint) {
 }
 
 // Neighbouring primitives whose clips round to the same scissor and which
-// share a texture are one draw; another texture or scissor starts the next.
-// Scenes of more vertices than 16-bit indices reach draw right too.
-TEST(GlesRenderer, JoinsDrawsOfTheSameScissorAndTextureAndDrawsBigScenes) {
+// share a texture are drawn together, each clipped and textured as its own;
+// scenes of more vertices than 16-bit indices reach draw right too.
+TEST(GlesRenderer, RunsOfTheSameScissorAndTextureAndBigScenesDrawRight) {
   Gl gl;
   const Color32 clear = Color32::premultiplied(8, 8, 8, 180);
   std::vector<ClippedShape> shapes{
@@ -109,7 +110,6 @@ TEST(GlesRenderer, JoinsDrawsOfTheSameScissorAndTextureAndDrawsBigScenes) {
   const auto prims = testing::tessellate(shapes, 1.f);
   ASSERT_EQ(prims.size(), 4u);
   const ImageData got = gl.draw(shapes, 1.f, clear);
-  EXPECT_EQ(gl.renderer->last_draw_calls(), 3u);
   EXPECT_EQ(at(got, 5, 5), Color32::rgb(200, 60, 30));
   EXPECT_EQ(at(got, 39, 40), Color32::rgb(30, 60, 200));
   EXPECT_EQ(at(got, 45, 40), clear);                       // clipped at 40
@@ -142,7 +142,6 @@ TEST(GlesRenderer, TextureDeltasCreateReplaceAndFreeInTheSharedRegistry) {
   const auto id = textures.load("view2d", two, TextureOptions::nearest_repeat());
   ASSERT_TRUE(id);
   r.update_textures(0, textures.take_delta());
-  EXPECT_EQ(r.texture_size(0, *id), (std::pair<std::uint32_t, std::uint32_t>{2, 1}));
 
   // UV 0..2 across 64 points: red, blue, red, blue.
   const std::vector<ClippedShape> shapes{
@@ -155,7 +154,6 @@ TEST(GlesRenderer, TextureDeltasCreateReplaceAndFreeInTheSharedRegistry) {
   // Every window draws from the one registry: the same id in another
   // window's space is this texture; only the font atlas is per space.
   EXPECT_EQ(at(gl.draw(shapes, 1.f, {}, 1), 24, 8), Color32::rgb(0, 0, 255));
-  EXPECT_EQ(r.texture_size(1, *id), r.texture_size(0, *id));
   // A closing window takes only its atlas along.
   r.drop_space(1);
   EXPECT_EQ(at(gl.draw(shapes, 1.f, {}, 1), 8, 8), Color32::rgb(255, 0, 0));
@@ -164,13 +162,12 @@ TEST(GlesRenderer, TextureDeltasCreateReplaceAndFreeInTheSharedRegistry) {
   ASSERT_EQ(textures.load("view2d", ImageData::filled(1, 1, Color32::rgb(0, 255, 0)), TextureOptions{}), id);
   r.update_textures(0, textures.take_delta());
   img = gl.draw(shapes, 1.f);
+  EXPECT_EQ(at(img, 8, 8), Color32::rgb(0, 255, 0));
   EXPECT_EQ(at(img, 56, 8), Color32::rgb(0, 255, 0));
-  EXPECT_EQ(r.texture_size(0, *id), (std::pair<std::uint32_t, std::uint32_t>{1, 1}));
 
   // Freed: draws nothing.
   textures.free(*id);
   r.update_textures(0, textures.take_delta());
-  EXPECT_FALSE(r.texture_size(0, *id));
   EXPECT_EQ(at(gl.draw(shapes, 1.f), 8, 8), Color32{});
 }
 
@@ -183,7 +180,6 @@ TEST(GlesRenderer, AnUploadWithoutPixelsMakesStorageThatPatchesFill) {
   const auto id = textures.allocate("view2d-next", 1, 2, TextureOptions::nearest_repeat());
   ASSERT_TRUE(id);
   r.update_textures(0, textures.take_delta());
-  EXPECT_EQ(r.texture_size(0, *id), (std::pair<std::uint32_t, std::uint32_t>{1, 2}));
   ASSERT_TRUE(textures.patch(*id, 0, 0, ImageData::filled(1, 1, Color32::rgb(255, 0, 0))));
   r.update_textures(0, textures.take_delta());
   ASSERT_TRUE(textures.patch(*id, 0, 1, ImageData::filled(1, 1, Color32::rgb(0, 0, 255))));
@@ -204,7 +200,12 @@ TEST(GlesRenderer, SkipsUploadsThatDoNotFitAndKeepsAWhiteAtlasUntilOneArrives) {
   bad.set.push_back({TextureId{6}, "empty", ImageData{}, {}});
   bad.set.push_back({TextureId{7}, "huge", ImageData::filled(too_big, 1, Color32::white()), {}});
   r.update_textures(0, bad);
-  for (std::uint64_t id : {5u, 6u, 7u}) EXPECT_FALSE(r.texture_size(0, TextureId{id})) << id;
+  // None of them was made: shapes drawn with them are transparent.
+  for (std::uint64_t id : {5u, 6u, 7u}) {
+    const std::vector<ClippedShape> with{
+        {Rect::everything(), rect_shape({{0, 0}, {16, 16}}, Color32::white(), 0.f, {}, TextureId{id}, {{0, 0}, {1, 1}})}};
+    EXPECT_EQ(at(gl.draw(with, 1.f), 8, 8), Color32{}) << id;
+  }
 
   // Untextured shapes sample the atlas's white texel, in any space.
   const std::vector<ClippedShape> shapes{{Rect::everything(), rect_shape({{0, 0}, {16, 16}}, Color32::rgb(1, 2, 3))}};
@@ -215,7 +216,6 @@ TEST(GlesRenderer, SkipsUploadsThatDoNotFitAndKeepsAWhiteAtlasUntilOneArrives) {
   EXPECT_EQ(at(gl.draw(shapes, 1.f, {}, 3), 8, 8), Color32::rgb(1, 1, 2));
   // Dropping the space takes the atlas away again.
   r.drop_space(3);
-  EXPECT_FALSE(r.texture_size(3, TextureManager::kFontAtlas));
   EXPECT_EQ(at(gl.draw(shapes, 1.f, {}, 3), 8, 8), Color32::rgb(1, 2, 3));
 }
 

@@ -460,10 +460,10 @@ TEST(ShellDisplay, OperationsRunInOrderAndSettingsGoToTheChosenFile) {
   }
   const std::vector<std::string> want = {"hook", "logic", "ui", "hook", "logic", "ui", "save", "on_exit"};
   EXPECT_EQ(calls, want);
-  auto store = SettingsStore::open(settings);
-  ASSERT_TRUE(store) << store.error();
-  EXPECT_EQ(store->get("ui"), "(frames: 2)");
-  EXPECT_TRUE(store->get("toolkit"));
+  const SettingsStore store = SettingsStore::load(settings);
+  ASSERT_TRUE(store.problems().empty() && !store.refused());
+  EXPECT_EQ(store.get("ui"), "(frames: 2)");
+  EXPECT_TRUE(store.get("toolkit"));
   fs::remove(settings);
 }
 

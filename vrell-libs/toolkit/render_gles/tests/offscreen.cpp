@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "vrell-libs/toolkit/render_gles/gles_renderer.hpp"
+#include "vrell-libs/toolkit/render_gles/tests/offscreen.hpp"
 
 namespace vrell::tk {
 
