@@ -11,6 +11,7 @@
 #include "vrell-libs/update/http.hpp"
 #include "vrell-libs/update/log.hpp"
 #include "vrell-libs/update/tests/loopback_server.hpp"
+#include "vrell-libs/update/tests/log_capture.hpp"
 
 namespace vrell::update {
 namespace download_test {
@@ -55,12 +56,8 @@ class Download : public ::testing::Test {
     for (int i = 0; i < 5000; ++i) data_ += static_cast<char>('a' + i % 23);
     digest_ = sha256_hex(data_);
     download_seams().sleep = [this](std::chrono::milliseconds d) { waits_.push_back(d.count() / 1000); };
-    saved_sink_ = set_update_log_sink([this](LogLevel level, std::string_view, std::string_view m) {
-      if (level == LogLevel::Warning) warnings_.emplace_back(m);
-    });
   }
   void TearDown() override {
-    set_update_log_sink(saved_sink_);
     download_seams() = {};
     fs::remove_all(dir_);
   }
@@ -76,9 +73,15 @@ class Download : public ::testing::Test {
   std::string data_, digest_;
   UpdateHttp http_{"Olvenic/Update"};
   std::vector<long long> waits_;
-  std::vector<std::string> warnings_;
   std::vector<DownloadProgress> progress_;
-  UpdateLogSink saved_sink_;
+  LogCapture log_;
+  // The messages of the warnings logged so far.
+  std::vector<std::string> warnings() const {
+    std::vector<std::string> out;
+    for (const LoggedRecord& r : log_.records())
+      if (r.level == LogLevel::Warning) out.push_back(r.message);
+    return out;
+  }
 };
 
 TEST_F(Download, NamesAndDigests) {
@@ -145,8 +148,8 @@ TEST_F(Download, ACutBodyIsResumedAndARefusedRangeVerifiesWhatIsThere) {
   EXPECT_EQ(n, 3);
   EXPECT_EQ(waits_.front(), 1);  // the cut attempt made progress: the counter is 1
   EXPECT_FALSE(fs::exists(partial(5000)));
-  ASSERT_FALSE(warnings_.empty());
-  EXPECT_TRUE(warnings_[0].starts_with("checksum mismatch for 127.0.0.1:")) << warnings_[0];
+  ASSERT_FALSE(warnings().empty());
+  EXPECT_TRUE(warnings()[0].starts_with("checksum mismatch for 127.0.0.1:")) << warnings()[0];
 }
 
 TEST_F(Download, APartialAsLongAsTheFileIsVerifiedWithoutARequest) {
@@ -173,8 +176,8 @@ TEST_F(Download, FinalAnswers) {
     LoopbackServer server([&](const SeenRequest&) { return c.reply; });
     const auto got = run(server, c.size, digest_);
     EXPECT_EQ(got, std::unexpected(c.message)) << c.name << ": " << (got ? "ok" : got.error());
-    ASSERT_FALSE(warnings_.empty()) << c.name;
-    EXPECT_TRUE(warnings_.back().ends_with("failed: " + c.message)) << warnings_.back();
+    ASSERT_FALSE(warnings().empty()) << c.name;
+    EXPECT_TRUE(warnings().back().ends_with("failed: " + c.message)) << warnings().back();
   }
   // "identity" in capitals is fine; without a listed size the offered one
   // is the total.
@@ -195,8 +198,8 @@ TEST_F(Download, RetriesWithoutProgressPause) {
   EXPECT_EQ(waits_, (std::vector<long long>{1, 2, 4, 8, 16, 30, 30}));
   EXPECT_EQ(server.requests().size(), 8u);
   EXPECT_TRUE(fs::exists(partial(5000)));  // kept for a later call
-  ASSERT_EQ(warnings_.size(), 1u);
-  EXPECT_TRUE(warnings_[0].ends_with(": no progress after 8 attempts; pausing")) << warnings_[0];
+  ASSERT_EQ(warnings().size(), 1u);
+  EXPECT_TRUE(warnings()[0].ends_with(": no progress after 8 attempts; pausing")) << warnings()[0];
   EXPECT_EQ(progress_[0], (DownloadProgress{Phase::Waiting, 10, 5000}));
 }
 

@@ -11,6 +11,7 @@
 #include "loopback_server.hpp"
 #include "vrell-libs/update/log.hpp"
 #include "vrell-libs/update/origins.hpp"
+#include "vrell-libs/update/tests/log_capture.hpp"
 
 namespace http_test {
 
@@ -34,19 +35,21 @@ class HttpEnv : public ::testing::Test {
       if (const char* old = std::getenv(name.c_str())) saved_[name] = old;
       ::unsetenv(name.c_str());
     }
-    previous_sink_ = set_update_log_sink(
-        [this](LogLevel, std::string_view target, std::string_view line) { log_.push_back(std::string(target) + ": " + std::string(line)); });
     http_seams() = HttpSeams{};
   }
   void TearDown() override {
     for (std::string_view v : kVars) ::unsetenv(std::string(v).c_str());
     for (const auto& [k, v] : saved_) ::setenv(k.c_str(), v.c_str(), 1);
-    set_update_log_sink(std::move(previous_sink_));
     http_seams() = HttpSeams{};
   }
   std::map<std::string, std::string> saved_;
-  UpdateLogSink previous_sink_;
-  std::vector<std::string> log_;
+  LogCapture capture_;
+  // The records logged so far, "{target}: {message}".
+  std::vector<std::string> log() const {
+    std::vector<std::string> out;
+    for (const LoggedRecord& r : capture_.records()) out.push_back(r.target + ": " + r.message);
+    return out;
+  }
 };
 
 const AppIdentity kIdentity{.id = "olvenic", .display_name = "Olvenic", .repository = "orrisk/olvenic"};
@@ -73,7 +76,7 @@ TEST_F(HttpHelpers, LocalTestAddressesAndDisplayHost) {
 
 TEST_F(HttpHelpers, ProxyFromTheEnvironment) {
   EXPECT_EQ(proxy_from_environment(), std::nullopt);
-  EXPECT_TRUE(log_.empty());
+  EXPECT_TRUE(log().empty());
 
   ::setenv("HTTP_PROXY", "http://plain:3128", 1);
   ::setenv("HTTPS_PROXY", "https://user:pw@secure.example", 1);
@@ -85,8 +88,8 @@ TEST_F(HttpHelpers, ProxyFromTheEnvironment) {
   EXPECT_EQ(p->user, "user");
   EXPECT_EQ(p->password, "pw");
   EXPECT_EQ(p->no_proxy, (std::vector<std::string>{"localhost", "127.0.0.1", "[::1]"}));
-  ASSERT_EQ(log_.size(), 1u);
-  EXPECT_EQ(log_[0], "vrell_update::proxy: HTTP proxy: HTTPS secure.example:443 (from environment variables)");
+  ASSERT_EQ(log().size(), 1u);
+  EXPECT_EQ(log()[0], "vrell_update::proxy: HTTP proxy: HTTPS secure.example:443 (from environment variables)");
 
   ::setenv("ALL_PROXY", "socks5h://tor:9050", 1);
   EXPECT_EQ(proxy_from_environment()->scheme, ProxyScheme::Socks5h);

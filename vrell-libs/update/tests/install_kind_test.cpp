@@ -10,6 +10,7 @@
 #include "vrell-libs/update/log.hpp"
 #include "vrell-libs/update/pins.hpp"
 #include "vrell-libs/update/tests/scoped_env.hpp"
+#include "vrell-libs/update/tests/log_capture.hpp"
 
 namespace vrell::update {
 namespace install_kind_test {
@@ -38,12 +39,8 @@ class System : public ::testing::Test {
     appdir_.emplace("APPDIR", nullptr);
     // Every query answers nothing unless a test says otherwise.
     for (const char* p : {"dpkg-query", "rpm", "pacman", "flatpak", "flatpak-spawn"}) program(p, "exit 1");
-    saved_sink_ = set_update_log_sink([this](LogLevel, std::string_view target, std::string_view message) {
-      log_.push_back(std::string(target) + " " + std::string(message));
-    });
   }
   void TearDown() override {
-    set_update_log_sink(saved_sink_);
     install_kind_seams() = {};
     pins_seams() = saved_pins_;
     fs::remove_all(root_);
@@ -68,8 +65,13 @@ class System : public ::testing::Test {
   fs::path root_;
   PinsSeams saved_pins_;
   std::optional<ScopedEnv> path_, flatpak_, appimage_, appdir_;
-  UpdateLogSink saved_sink_;
-  std::vector<std::string> log_;
+  LogCapture capture_;
+  // The records logged so far, "{target} {message}".
+  std::vector<std::string> log() const {
+    std::vector<std::string> out;
+    for (const LoggedRecord& r : capture_.records()) out.push_back(r.target + " " + r.message);
+    return out;
+  }
 };
 
 TEST_F(System, CopiesUnpackedOutsideTheSystemPrefixesAreTarballsWhenWritable) {
@@ -85,7 +87,7 @@ TEST_F(System, CopiesUnpackedOutsideTheSystemPrefixesAreTarballsWhenWritable) {
     EXPECT_EQ(detect(file(rel)), std::nullopt) << rel;
   EXPECT_EQ(detect(file("usrx/olvenic")), (InstallKind{InstallKind::Tarball{(root_ / "usrx/olvenic")}}));
   EXPECT_EQ(detect(root_ / "home/u/missing"), std::nullopt);  // not a regular file
-  EXPECT_TRUE(log_.empty());
+  EXPECT_TRUE(log().empty());
 }
 
 TEST_F(System, SystemPackagesAskDpkgThenRpmThenPacman) {
@@ -104,9 +106,9 @@ TEST_F(System, SystemPackagesAskDpkgThenRpmThenPacman) {
   EXPECT_EQ(detect(exe), (InstallKind{InstallKind::LinuxPackage{exe, AssetKind::ArchPackage}}));
 
   program("pacman", "exit 1");
-  log_.clear();
+  capture_.clear();
   EXPECT_EQ(detect(exe), std::nullopt);
-  EXPECT_EQ(log_, (std::vector<std::string>{"vrell_update::self_update Olvenic: " + exe.string() +
+  EXPECT_EQ(log(), (std::vector<std::string>{"vrell_update::self_update Olvenic: " + exe.string() +
                                             " belongs to no deb, rpm or Arch package, so it doesn't update itself"}));
 }
 

@@ -14,6 +14,7 @@
 #include "vrell-libs/update/system_install.hpp"
 #include "vrell-libs/update/tests/archive_fixture.hpp"
 #include "vrell-libs/update/tests/scoped_env.hpp"
+#include "vrell-libs/update/tests/log_capture.hpp"
 
 namespace vrell::update {
 namespace linux_install_test {
@@ -43,12 +44,8 @@ class LinuxInstall : public ::testing::Test {
     flatpak_id_.emplace("FLATPAK_ID", nullptr);
     appimage_.emplace("APPIMAGE", nullptr);
     folders_ = {dir_ / "data", dir_ / "cache"};
-    saved_sink_ = set_update_log_sink([this](LogLevel, std::string_view target, std::string_view message) {
-      log_.push_back(std::string(target) + " " + std::string(message));
-    });
   }
   void TearDown() override {
-    set_update_log_sink(saved_sink_);
     system_program_seams() = {};
     pins_seams() = saved_pins_;
     fs::remove_all(dir_);
@@ -86,8 +83,13 @@ class LinuxInstall : public ::testing::Test {
   AppFolders folders_;
   PinsSeams saved_pins_;
   std::optional<ScopedEnv> path_, flatpak_id_, appimage_;
-  UpdateLogSink saved_sink_;
-  Texts log_;
+  LogCapture capture_;
+  // The records logged so far, "{target} {message}".
+  Texts log() const {
+    Texts out;
+    for (const LoggedRecord& r : capture_.records()) out.push_back(r.target + " " + r.message);
+    return out;
+  }
 };
 
 TEST_F(LinuxInstall, SystemProgramsComeFromTheSystemFoldersInOrder) {
@@ -215,8 +217,9 @@ TEST_F(LinuxInstall, FlatpakBundleInstallsAndTheirMessages) {
     EXPECT_FALSE(q.busy);
   }
   EXPECT_EQ(recorded("flatpak-args"), "C install --user -y --noninteractive --reinstall --bundle " + bundle.string() + "\n");
-  EXPECT_NE(std::ranges::find(log_, "vrell_update::install::linux flatpak bundle install ended with 126: refused"),
-            log_.end());
+  const Texts logged = log();
+  EXPECT_NE(std::ranges::find(logged, "vrell_update::install::linux flatpak bundle install ended with 126: refused"),
+            logged.end());
 
   EXPECT_EQ(install_flatpak_bundle(q, bundle, FlatpakInstallation::System, nullptr),
             std::unexpected(std::string("installing system-wide needs polkit (pkexec), which isn't installed")));
@@ -256,9 +259,10 @@ TEST_F(LinuxInstall, TheFlatpakBranchInstallsThenWaitsForTheHostProcess) {
   auto action = run(kind, file, true);
   ASSERT_TRUE(action.has_value()) << action.error();
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_NE(std::ranges::find(log_, "vrell_update::install::linux io.github.orrisk.olvenic is already installed: only "
-                                    "the restart is left"),
-            log_.end());
+  const Texts logged = log();
+  EXPECT_NE(std::ranges::find(logged, "vrell_update::install::linux io.github.orrisk.olvenic is already installed: only "
+                                      "the restart is left"),
+            logged.end());
 
   const auto command = flatpak_restart_command("olvenic", 9001, "77");
   ASSERT_TRUE(command.has_value());

@@ -1,6 +1,7 @@
 #include "vrell-libs/update/pins.hpp"
 
 #include "vrell-libs/update/log.hpp"
+#include "vrell-libs/update/tests/log_capture.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -32,16 +33,11 @@ class PinsEnv : public ::testing::Test {
     fs::create_directories(dir_);
     pins_seams() = PinsSeams{};
     pins_seams().flatpak_info = (dir_ / "no-flatpak-info").string();
-    previous_sink_ = set_update_log_sink([this](LogLevel level, std::string_view target, std::string_view line) {
-      EXPECT_EQ(level, LogLevel::Warning);
-      warnings_.push_back(std::string(target) + ": " + std::string(line));
-    });
   }
   void TearDown() override {
     for (const char* v : kVars) ::unsetenv(v);
     for (const auto& [k, v] : saved_) ::setenv(k.c_str(), v.c_str(), 1);
     pins_seams() = PinsSeams{};
-    set_update_log_sink(std::move(previous_sink_));
     fs::remove_all(dir_);
   }
   static void set(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
@@ -57,8 +53,16 @@ class PinsEnv : public ::testing::Test {
                                           "TAMSEL_LAUNCHER_PRETEND_VERSION"};
   std::map<std::string, std::string> saved_;
   fs::path dir_;
-  std::vector<std::string> warnings_;
-  UpdateLogSink previous_sink_;
+  LogCapture log_;
+  // The records logged so far (all warnings), "{target}: {message}".
+  std::vector<std::string> warnings() const {
+    std::vector<std::string> out;
+    for (const LoggedRecord& r : log_.records()) {
+      EXPECT_EQ(r.level, LogLevel::Warning);
+      out.push_back(r.target + ": " + r.message);
+    }
+    return out;
+  }
 };
 
 const LauncherPin kStable{LauncherPin::Stable{}};
@@ -114,26 +118,26 @@ TEST(PinsParse, DamagedFilesAreRefused) {
 
 TEST_F(PinsEnv, ReadingWarnsOnlyForUnreadableOrDamagedFiles) {
   EXPECT_TRUE(read_version_pins(dir_ / "missing.json").apps.empty());
-  EXPECT_TRUE(warnings_.empty());
+  EXPECT_TRUE(warnings().empty());
 
   fs::create_directories(dir_ / "folder.json");
   EXPECT_TRUE(read_version_pins(dir_ / "folder.json").apps.empty());
-  ASSERT_EQ(warnings_.size(), 1u);
-  EXPECT_EQ(warnings_[0].rfind("vrell_update::pins: couldn't read " + (dir_ / "folder.json").string() + " (", 0), 0u)
-      << warnings_[0];
-  EXPECT_TRUE(warnings_[0].ends_with("); every app follows stable releases")) << warnings_[0];
+  ASSERT_EQ(warnings().size(), 1u);
+  EXPECT_EQ(warnings()[0].rfind("vrell_update::pins: couldn't read " + (dir_ / "folder.json").string() + " (", 0), 0u)
+      << warnings()[0];
+  EXPECT_TRUE(warnings()[0].ends_with("); every app follows stable releases")) << warnings()[0];
 
-  warnings_.clear();
+  log_.clear();
   const fs::path bad = write("bad.json", R"({"apps":null,"x":{"olvenic":"Nightly"}})");
   EXPECT_TRUE(read_version_pins(bad).apps.empty());
-  ASSERT_EQ(warnings_.size(), 1u);
-  EXPECT_TRUE(warnings_[0].starts_with("vrell_update::pins: " + bad.string() + " is damaged (")) << warnings_[0];
-  EXPECT_TRUE(warnings_[0].ends_with("); every app follows stable releases")) << warnings_[0];
+  ASSERT_EQ(warnings().size(), 1u);
+  EXPECT_TRUE(warnings()[0].starts_with("vrell_update::pins: " + bad.string() + " is damaged (")) << warnings()[0];
+  EXPECT_TRUE(warnings()[0].ends_with("); every app follows stable releases")) << warnings()[0];
 
-  warnings_.clear();
+  log_.clear();
   const fs::path good = write("good.json", R"({"apps":{"olvenic":{"Pinned":"1.2.0"}}})");
   EXPECT_EQ(launcher_pin_for(read_version_pins(good), "olvenic"), pinned("1.2.0"));
-  EXPECT_TRUE(warnings_.empty());
+  EXPECT_TRUE(warnings().empty());
 }
 
 TEST_F(PinsEnv, VersionsFilePathFollowsTheEnvironment) {

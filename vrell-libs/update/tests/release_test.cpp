@@ -9,6 +9,7 @@
 #include "vrell-libs/update/log.hpp"
 #include "vrell-libs/update/release.hpp"
 #include "vrell-libs/update/rfc3339.hpp"
+#include "vrell-libs/update/tests/log_capture.hpp"
 
 namespace vrell::update {
 namespace release_test {
@@ -16,23 +17,6 @@ namespace release_test {
 constexpr std::string_view kRepo = "orrisk/olvenic";
 const std::string kPage = "https://github.com/orrisk/olvenic/releases";
 const std::string kHash = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-
-// Log records kept while the test runs.
-struct LogCapture {
-  struct Record {
-    LogLevel level;
-    std::string target;
-    std::string message;
-  };
-  std::vector<Record> records;
-  UpdateLogSink previous;
-  LogCapture() {
-    previous = set_update_log_sink([this](LogLevel l, std::string_view t, std::string_view m) {
-      records.push_back({l, std::string(t), std::string(m)});
-    });
-  }
-  ~LogCapture() { set_update_log_sink(std::move(previous)); }
-};
 
 std::optional<Release> best_of(const std::string& body) {
   auto r = parse_release_list(body, kRepo, false);
@@ -233,10 +217,10 @@ TEST(ReleaseChecksums, ReadsTheCommonFormat) {
   const std::vector<ChecksumEntry> want = {
       {kHash, "a.zip"}, {std::string(64, 'c'), "b.tar.gz"}, {kHash, "f.zip"}};
   EXPECT_EQ(entries, want);
-  ASSERT_EQ(log.records.size(), 1u);
-  EXPECT_EQ(log.records[0].level, LogLevel::Warning);
-  EXPECT_EQ(log.records[0].target, "vrell_update::release");
-  EXPECT_EQ(log.records[0].message, "SHA256SUMS.txt lists e.zip with different checksums; ignoring it");
+  ASSERT_EQ(log.records().size(), 1u);
+  EXPECT_EQ(log.records()[0].level, LogLevel::Warning);
+  EXPECT_EQ(log.records()[0].target, "vrell_update::release");
+  EXPECT_EQ(log.records()[0].message, "SHA256SUMS.txt lists e.zip with different checksums; ignoring it");
 }
 
 TEST(ReleaseDates, ReadsRfc3339) {

@@ -7,6 +7,7 @@
 #include "vrell-libs/update/log.hpp"
 #include "vrell-libs/update/tests/archive_fixture.hpp"
 #include "vrell-libs/update/unpack.hpp"
+#include "vrell-libs/update/tests/log_capture.hpp"
 
 namespace vrell::update {
 namespace unpack_test {
@@ -21,10 +22,8 @@ class Unpack : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "outside");
     staging_ = dir_ / "cache" / "olvenic.standalone.1";
-    saved_sink_ = set_update_log_sink([this](LogLevel, std::string_view, std::string_view m) { log_.emplace_back(m); });
   }
   void TearDown() override {
-    set_update_log_sink(saved_sink_);
     unpack_seams() = {};
     remove_staging_folder(dir_);
   }
@@ -38,8 +37,13 @@ class Unpack : public ::testing::Test {
   bool outside_empty() const { return fs::is_empty(dir_ / "outside"); }
 
   fs::path dir_, staging_;
-  UpdateLogSink saved_sink_;
-  std::vector<std::string> log_;
+  LogCapture capture_;
+  // The messages logged so far.
+  std::vector<std::string> log() const {
+    std::vector<std::string> out;
+    for (const LoggedRecord& r : capture_.records()) out.push_back(r.message);
+    return out;
+  }
 };
 
 TEST_F(Unpack, TheHeaderScanReadsSizeFieldsAndBoundsMetadataRecords) {
@@ -111,7 +115,7 @@ TEST_F(Unpack, UnpacksFilesLinksAndFoldersWithTheirModesButNoSetIdBits) {
   EXPECT_EQ(find_release_root(staging_), staging_);
   remove_staging_folder(staging_);
   EXPECT_FALSE(fs::exists(staging_));
-  EXPECT_TRUE(log_.empty());
+  EXPECT_TRUE(log().empty());
 }
 
 TEST_F(Unpack, EntriesThatLeadOutsideAreSkippedAndCounted) {
@@ -142,8 +146,8 @@ TEST_F(Unpack, EntriesThatLeadOutsideAreSkippedAndCounted) {
   EXPECT_EQ(read_bytes(victim), "mine");
   EXPECT_EQ(read_bytes(staging_ / "kept"), "5");
   EXPECT_FALSE(fs::exists(fs::symlink_status(staging_ / "pipe")));
-  ASSERT_EQ(log_.size(), 1u);
-  EXPECT_NE(log_.back().find("skipped 10 archive entries"), std::string::npos) << log_.back();
+  ASSERT_EQ(log().size(), 1u);
+  EXPECT_NE(log().back().find("skipped 10 archive entries"), std::string::npos) << log().back();
 }
 
 TEST_F(Unpack, ALinkInAFilesPlaceIsReplacedNotFollowed) {

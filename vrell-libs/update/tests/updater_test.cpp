@@ -14,6 +14,7 @@
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/update/log.hpp"
 #include "vrell-libs/update/origins.hpp"
+#include "vrell-libs/update/tests/log_capture.hpp"
 
 namespace updater_test {
 
@@ -60,13 +61,8 @@ class UpdaterTest : public ::testing::Test {
     self_update_backend() = SelfUpdateBackend{};
     server_ = std::make_unique<LoopbackServer>(list({"v1.5.0"}));
     set_test_origins(server_->origin(), "https://github.com");
-    previous_sink_ = set_update_log_sink([this](LogLevel, std::string_view, std::string_view line) {
-      std::lock_guard lock(log_mutex_);
-      log_.emplace_back(line);
-    });
   }
   void TearDown() override {
-    set_update_log_sink(std::move(previous_sink_));
     set_test_origins({}, {});
     server_.reset();
     self_update_backend() = saved_backend_;
@@ -113,8 +109,9 @@ class UpdaterTest : public ::testing::Test {
     self_update_backend().run_self_update = std::move(run);
   }
   std::size_t logged(std::string_view line) {
-    std::lock_guard lock(log_mutex_);
-    return static_cast<std::size_t>(std::count(log_.begin(), log_.end(), line));
+    std::size_t n = 0;
+    for (const LoggedRecord& r : log_.records()) n += r.message == line;
+    return n;
   }
   std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -127,9 +124,7 @@ class UpdaterTest : public ::testing::Test {
   std::map<std::string, std::string> saved_;
   SelfUpdateBackend saved_backend_;
   std::unique_ptr<LoopbackServer> server_;
-  UpdateLogSink previous_sink_;
-  std::mutex log_mutex_;
-  std::vector<std::string> log_;
+  LogCapture log_;
 };
 
 TEST_F(UpdaterTest, UserChecksShowTheirOutcome) {
@@ -341,10 +336,10 @@ TEST_F(UpdaterTest, EveryOutcomeIsHandledOnceWhateverTheOrder) {
       return {};
     });
   });
-  UpdateLogSink counting = [&](LogLevel, std::string_view, std::string_view line) {
-    if (line == "Olvenic self-update failed: failed") ++failures;
+  // The failures logged since the last look.
+  const auto count_failures = [&] {
+    for (const LoggedRecord& r : log_.more()) failures += r.message == "Olvenic self-update failed: failed";
   };
-  set_update_log_sink(counting);
   std::mt19937 random(85);
   Release release;
   release.tag_name = "v1.5.0";
@@ -365,6 +360,7 @@ TEST_F(UpdaterTest, EveryOutcomeIsHandledOnceWhateverTheOrder) {
     for (int i = 0; i < spin * 50; ++i) asm volatile("");
     if (random() % 4 == 0) u->poll(h_.ctx());
     u.reset();
+    count_failures();
     ASSERT_EQ(restarts + failures, round + 1) << "round " << round;
   }
 }
