@@ -111,19 +111,9 @@ class Shell {
   bool wait(double max_seconds);
   // Frames until the main window closes; then save, flush, on exit.
   void run();
-  bool closed() const;
-  // Save now (the app, then the settings file).
-  void save();
   // Ends the app: save, on exit, destroy. Called by the destructor.
   void shut_down();
 
-  Context& ctx();
-  App& app();
-  SettingsStore* storage();
-  // The main window's state as of the last frame.
-  const ViewportInfo& root_info() const;
-  // Viewports open now (main window first).
-  std::vector<ViewportId> viewports() const;
   // Read-back of the last drawn frame of a viewport, taken before the
   // buffer swap (every frame while `capture_frames` is on).
   void set_capture_frames(bool on);
@@ -138,8 +128,6 @@ class Shell {
   // differ from the frame before (the window keeps its picture between
   // swaps where the GL surface allows), or the whole window.
   const Damage& last_painted() const;
-  // Whether the windows' accessibility trees are published on the bus.
-  bool accessibility_published() const;
 
  private:
   friend class ShellFrame;

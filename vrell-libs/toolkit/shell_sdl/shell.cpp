@@ -1179,9 +1179,6 @@ void Shell::run() {
   shut_down();
 }
 
-bool Shell::closed() const { return impl_->closed; }
-void Shell::save() { impl_->save_now(); }
-
 void Shell::shut_down() {
   Impl& s = *impl_;
   if (s.shut) return;
@@ -1194,16 +1191,6 @@ void Shell::shut_down() {
   s.app.reset();
 }
 
-Context& Shell::ctx() { return *impl_->ctx; }
-App& Shell::app() { return *impl_->app; }
-SettingsStore* Shell::storage() { return impl_->store ? &*impl_->store : nullptr; }
-const ViewportInfo& Shell::root_info() const { return impl_->root->info; }
-std::vector<ViewportId> Shell::viewports() const {
-  std::vector<ViewportId> out{ViewportId::root()};
-  for (auto& [id, vp] : impl_->viewports)
-    if (id != ViewportId::root()) out.push_back(id);
-  return out;
-}
 void Shell::set_capture_frames(bool on) { impl_->capture = on; }
 std::shared_ptr<const ImageData> Shell::last_frame(ViewportId id) const {
   auto it = impl_->viewports.find(id);
@@ -1211,13 +1198,6 @@ std::shared_ptr<const ImageData> Shell::last_frame(ViewportId id) const {
 }
 std::uint64_t Shell::painted_frames() const { return impl_->root->painted_frames; }
 const Damage& Shell::last_painted() const { return impl_->root->last_painted; }
-bool Shell::accessibility_published() const {
-#if VRELL_SHELL_ACCESSIBILITY
-  return impl_->publisher != nullptr;
-#else
-  return false;
-#endif
-}
 
 std::expected<void, std::string> run_native(NativeOptions options, const AppCreator& creator) {
   auto shell = Shell::start(std::move(options), creator);

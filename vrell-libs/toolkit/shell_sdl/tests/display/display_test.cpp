@@ -43,6 +43,9 @@ class TestApp final : public App {
   std::vector<ViewportId> hooked;
   int second_hooked_texts = 0;
   Context* second_ctx = nullptr;
+  // The main window's context and state, as of the last frame.
+  Context* main_ctx = nullptr;
+  ViewportInfo root_info;
   DisplayServer server = DisplayServer::Headless;
 
   void raw_input_hook(Context&, RawInput& raw) override {
@@ -68,6 +71,8 @@ class TestApp final : public App {
   }
   void ui(Context& ctx, Frame& frame) override {
     if (calls) calls->push_back("ui");
+    main_ctx = &ctx;
+    root_info = frame.info();
     // A texture loaded through the context reaches the window's renderer.
     if (!probe) probe = ctx.load_texture("probe", ImageData::filled(2, 2, kProbe), TextureOptions::nearest_repeat()).value();
     paint_scene(ctx, fill, *probe);
@@ -184,7 +189,7 @@ TEST(ShellDisplay, MainAndBorderlessWindowsDrawTheirScenes) {
   NativeOptions options = main_options(temp_settings("windows"));
   Running r(options, [](TestApp& a) { a.second_window = true; });
   r.shell->set_capture_frames(true);
-  ASSERT_TRUE(r.frames_until([&] { return r.shell->viewports().size() == 2 && r.app->frame_nr >= 3; }));
+  ASSERT_TRUE(r.frames_until([&] { return r.app->second_ctx && r.app->frame_nr >= 3; }));
   const auto main = r.shell->last_frame(ViewportId::root());
   const auto second = r.shell->last_frame(kSecond);
   ASSERT_TRUE(main && second);
@@ -192,7 +197,7 @@ TEST(ShellDisplay, MainAndBorderlessWindowsDrawTheirScenes) {
   EXPECT_EQ(main->height, 960u);
   EXPECT_EQ(second->width, 320u);
   // Both windows draw through the one context.
-  EXPECT_EQ(r.app->second_ctx, &r.shell->ctx());
+  EXPECT_EQ(r.app->second_ctx, r.app->main_ctx);
   // The extra window's input hook ran before each of its frames.
   ASSERT_FALSE(r.app->hooked.empty());
   EXPECT_EQ(r.app->hooked.back(), kSecond);
@@ -202,14 +207,14 @@ TEST(ShellDisplay, MainAndBorderlessWindowsDrawTheirScenes) {
   expect_matches_golden(*main, scene_shapes(Color32::rgb(200, 60, 30), r.app->probe), clear);
   EXPECT_EQ(main->pixels[30 * main->width + 320], TestApp::kProbe);
   expect_matches_golden(*second, scene_shapes(Color32::rgb(30, 90, 220)), clear);
-  EXPECT_EQ(r.shell->root_info().title, "Olvenic");
+  EXPECT_EQ(r.app->root_info.title, "Olvenic");
   // Xvfb's one screen, named, and the window on it.
   EXPECT_EQ(r.app->server, DisplayServer::X11);
   ASSERT_EQ(r.app->monitors.size(), 1u);
   EXPECT_FALSE(r.app->monitors[0].name.empty());
   EXPECT_EQ(r.app->monitors[0].rect, (Rect{{0, 0}, {1920, 1080}}));
-  EXPECT_EQ(r.shell->root_info().monitor, r.app->monitors[0].name);
-  EXPECT_EQ(r.shell->ctx().screen_rect().size(), (Vec2{1600.f, 960.f}));
+  EXPECT_EQ(r.app->root_info.monitor, r.app->monitors[0].name);
+  EXPECT_EQ(r.app->main_ctx->screen_rect().size(), (Vec2{1600.f, 960.f}));
 
   // Pointer motion over the second window goes to its own input, in its
   // own points.
@@ -218,9 +223,10 @@ TEST(ShellDisplay, MainAndBorderlessWindowsDrawTheirScenes) {
   EXPECT_EQ(r.app->second_moves.back(), (Vec2{30.f, 30.f}));
 
   // Not shown in a frame: the extra window closes.
+  ASSERT_EQ(std::system("xdotool search --name '^second$' >/dev/null"), 0);
   r.app->second_window = false;
   r.shell->run_frame();
-  EXPECT_EQ(r.shell->viewports().size(), 1u);
+  EXPECT_NE(std::system("xdotool search --name '^second$' >/dev/null"), 0);
   fs::remove(temp_settings("windows"));
 }
 
@@ -288,7 +294,7 @@ TEST(ShellDisplay, ATextureDrawsTheSameImageInEveryWindow) {
 
 TEST(ShellDisplay, XServerInputArrivesInOrderWithinOneFrame) {
   Running r(main_options(temp_settings("input")));
-  ASSERT_TRUE(r.frames_until([&] { return r.shell->root_info().focused || r.app->frame_nr > 20; }));
+  ASSERT_TRUE(r.frames_until([&] { return r.app->root_info.focused || r.app->frame_nr > 20; }));
   r.app->frames.clear();
   // Everything below is queued at the X server before the next frame.
   ASSERT_EQ(std::system("xdotool mousemove 300 200 click 1 key a key b"), 0);
@@ -334,7 +340,7 @@ TEST(ShellDisplay, XServerInputArrivesInOrderWithinOneFrame) {
 
 TEST(ShellDisplay, PointerMotionThatChangesNothingPaintsNoFrameAndAChangePaintsOnlyItsPlace) {
   Running r(main_options(temp_settings("motion")));
-  ASSERT_TRUE(r.frames_until([&] { return r.shell->root_info().focused || r.app->frame_nr > 20; }));
+  ASSERT_TRUE(r.frames_until([&] { return r.app->root_info.focused || r.app->frame_nr > 20; }));
   r.frames_until([&] { return r.app->frame_nr > 25; });
   const std::uint64_t painted = r.shell->painted_frames();
   const std::uint64_t built = r.app->frame_nr;
@@ -409,9 +415,9 @@ TEST(ShellDisplay, ResizeScreenshotAndCloseCommands) {
   r.app->script[r.app->frame_nr] = [](Frame& f) { f.send(vc::Visible{true}); };
 
   // The resize is answered by the window's new size.
-  ASSERT_TRUE(r.frames_until([&] { return r.shell->ctx().screen_rect().size() == Vec2{1000.f, 700.f}; }));
-  ASSERT_TRUE(r.shell->root_info().inner_rect);
-  EXPECT_EQ(r.shell->root_info().inner_rect->size(), (Vec2{1000.f, 700.f}));
+  ASSERT_TRUE(r.frames_until([&] { return r.app->main_ctx->screen_rect().size() == Vec2{1000.f, 700.f}; }));
+  ASSERT_TRUE(r.app->root_info.inner_rect);
+  EXPECT_EQ(r.app->root_info.inner_rect->size(), (Vec2{1000.f, 700.f}));
 
   // Files dropped together arrive together, in order.
   for (const char* path : {"/tmp/a b.sbs", "/tmp/c.png"}) {
@@ -436,13 +442,17 @@ TEST(ShellDisplay, ResizeScreenshotAndCloseCommands) {
   SDL_PushEvent(&close);
   r.shell->run_frame();
   EXPECT_TRUE(r.app->close_requests.back());
-  EXPECT_FALSE(r.shell->closed());
+  const std::uint64_t built = r.app->frame_nr;
   r.shell->run_frame();
+  EXPECT_EQ(r.app->frame_nr, built + 1) << "the window stays and draws on";
   EXPECT_FALSE(r.app->close_requests.back());
   r.app->cancel_close = false;
   SDL_PushEvent(&close);
   r.shell->run_frame();
-  EXPECT_TRUE(r.shell->closed());
+  // Closed: no frame is built any more.
+  const std::uint64_t last = r.app->frame_nr;
+  r.shell->run_frame();
+  EXPECT_EQ(r.app->frame_nr, last);
   fs::remove(temp_settings("commands"));
 }
 
@@ -455,7 +465,7 @@ TEST(ShellDisplay, OperationsRunInOrderAndSettingsGoToTheChosenFile) {
     r.shell->run_frame();
     r.shell->run_frame();
     // A repaint asked for from another thread wakes the loop.
-    std::thread([h = r.shell->ctx().repaint_handle()] { h.request_repaint(); }).join();
+    std::thread([h = r.app->main_ctx->repaint_handle()] { h.request_repaint(); }).join();
     EXPECT_TRUE(r.shell->wait(5.0));
   }
   const std::vector<std::string> want = {"hook", "logic", "ui", "hook", "logic", "ui", "save", "on_exit"};

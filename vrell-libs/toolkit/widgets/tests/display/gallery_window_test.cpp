@@ -24,7 +24,9 @@ class GalleryApp final : public App {
  public:
   GalleryState state;
   std::uint64_t frames = 0;
-  void ui(Context& ctx, Frame&) override {
+  bool focused = false;  // the window, as of the last frame
+  void ui(Context& ctx, Frame& frame) override {
+    focused = frame.info().focused;
     Ui root = central_ui(ctx);
     show_gallery(root, state);
     ++frames;
@@ -74,7 +76,7 @@ TEST(GalleryWindow, TypingIntoTheNameFieldShowsInTheReadBack) {
     }
     return false;
   };
-  ASSERT_TRUE(frames_until([&] { return shell.root_info().focused && app->frames > 3; }) || app->frames > 3);
+  ASSERT_TRUE(frames_until([&] { return app->focused && app->frames > 3; }) || app->frames > 3);
   const Rect field = app->state.name_response.rect;
   ASSERT_GT(field.width(), 0.f);
   const auto before = shell.last_frame(ViewportId::root());

@@ -22,7 +22,9 @@ class FieldApp final : public App {
   Response field;
   std::string copied;
   std::uint64_t frames = 0;
-  void ui(Context& ctx, Frame&) override {
+  bool focused = false;  // the window, as of the last frame
+  void ui(Context& ctx, Frame& frame) override {
+    focused = frame.info().focused;
     Ui root = central_ui(ctx);
     TextEdit e = TextEdit::singleline(text);
     e.id = Id::of("field");
@@ -61,7 +63,7 @@ TEST(TextFieldWindow, DoubleClickSelectsAWordAndCtrlZRestoresTheText) {
     }
     return false;
   };
-  ASSERT_TRUE(frames_until([&] { return shell.root_info().focused && app->frames > 3; }) || app->frames > 3);
+  ASSERT_TRUE(frames_until([&] { return app->focused && app->frames > 3; }) || app->frames > 3);
   const std::string dbl = "xdotool mousemove " + std::to_string(static_cast<int>(app->beta_at.x)) + " " +
                           std::to_string(static_cast<int>(app->beta_at.y)) + " click --repeat 2 --delay 60 1";
   ASSERT_EQ(std::system(dbl.c_str()), 0);
