@@ -114,15 +114,11 @@ class Shell {
   // Ends the app: save, on exit, destroy. Called by the destructor.
   void shut_down();
 
-  // Read-back of the last drawn frame of a viewport, taken before the
-  // buffer swap (every frame while `capture_frames` is on).
-  void set_capture_frames(bool on);
-  std::shared_ptr<const ImageData> last_frame(ViewportId id) const;
   // Frames of the main window painted and swapped so far. A frame whose
   // shapes, textures and scale paint what the last painted one painted is
   // not painted again (pointer motion that changes nothing shown), unless
   // the window system asked for it (exposed, resized, shown) or a
-  // read-back is due.
+  // screenshot is due.
   std::uint64_t painted_frames() const;
   // What the main window's last painted frame painted: where its shapes
   // differ from the frame before (the window keeps its picture between

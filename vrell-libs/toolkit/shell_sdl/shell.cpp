@@ -124,7 +124,6 @@ struct Viewport {
   std::vector<Screenshot> ready_screenshots;
   bool keep_painting_while_hidden = false;
   bool shown_this_frame = false;
-  std::shared_ptr<const ImageData> last_frame;
   // The last frame's output and meshes, handed back so that their memory
   // is reused (fresh megabytes each frame cost page faults).
   FullOutput recycled;
@@ -264,7 +263,6 @@ struct Shell::Impl {
   TessellationScratch scratch;
   bool closed = false;
   bool shut = false;
-  bool capture = false;
   Clock::time_point start = wake->start;
   Clock::time_point last_save = Clock::now();
   // When the next frame is due (seconds since `start`); infinity: on input.
@@ -688,8 +686,8 @@ struct Shell::Impl {
     // The changes are in the damage now; textures no shape draws change nothing.
     vp.changed_textures.clear();
     vp.atlas_replaced = false;
-    // A capture is of a frame painted whole.
-    if (damage.is_empty() && (capture || !vp.screenshot_requests.empty())) damage.whole = true;
+    // A screenshot is of a frame painted whole.
+    if (damage.is_empty() && !vp.screenshot_requests.empty()) damage.whole = true;
     return damage;
   }
 
@@ -720,14 +718,13 @@ struct Shell::Impl {
     vp.painted_clear = app->clear_color();
     renderer->paint(vp.space, prims, {static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph), out.pixels_per_point},
                     vp.painted_clear, damage.rects);
-    if (capture || !vp.screenshot_requests.empty()) {
+    if (!vp.screenshot_requests.empty()) {
       auto image = std::make_shared<const ImageData>(
           renderer->read_pixels(static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph)));
-      vp.last_frame = image;
       for (ScreenshotRequest& r : vp.screenshot_requests)
         vp.ready_screenshots.push_back({vp.id, image, std::move(r.user_data)});
       // The next frame delivers them: it is due at once.
-      if (!vp.screenshot_requests.empty()) next_frame_due = now();
+      next_frame_due = now();
       vp.screenshot_requests.clear();
     }
     SDL_GL_SwapWindow(vp.window);
@@ -1191,11 +1188,6 @@ void Shell::shut_down() {
   s.app.reset();
 }
 
-void Shell::set_capture_frames(bool on) { impl_->capture = on; }
-std::shared_ptr<const ImageData> Shell::last_frame(ViewportId id) const {
-  auto it = impl_->viewports.find(id);
-  return it == impl_->viewports.end() ? nullptr : it->second->last_frame;
-}
 std::uint64_t Shell::painted_frames() const { return impl_->root->painted_frames; }
 const Damage& Shell::last_painted() const { return impl_->root->last_painted; }
 

@@ -14,6 +14,7 @@
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
 #include "vrell-libs/toolkit/shell_sdl/lsan_suppressions.hpp"
 #include "vrell-libs/toolkit/testing/raster.hpp"
+#include "vrell-libs/toolkit/shell_sdl/tests/display/read_back.hpp"
 
 // Last: Xlib defines macros that clash with ordinary names.
 #include <X11/Xlib.h>
@@ -46,6 +47,9 @@ class TestApp final : public App {
   // The main window's context and state, as of the last frame.
   Context* main_ctx = nullptr;
   ViewportInfo root_info;
+  // Read-backs of the windows' next drawn frames (screenshots without user
+  // data), asked for by the tests.
+  ReadBack main_shot, second_shot;
   DisplayServer server = DisplayServer::Headless;
 
   void raw_input_hook(Context&, RawInput& raw) override {
@@ -60,8 +64,16 @@ class TestApp final : public App {
   void logic(Context&, Frame& frame) override {
     if (calls) calls->push_back("logic");
     for (Screenshot& s : frame.take_screenshots()) {
+      if (!s.user_data.has_value()) {
+        main_shot.image = s.image;
+        continue;
+      }
       screenshots.push_back(std::move(s));
       screenshot_frames.push_back(frame_nr);
+    }
+    if (main_shot.asked) {
+      frame.send(vc::Screenshot{});
+      main_shot.asked = false;
     }
     close_requests.push_back(frame.info().close_requested);
     if (monitors.empty()) monitors = frame.monitors();
@@ -84,8 +96,9 @@ class TestApp final : public App {
       b.position = Vec2{1620.f, 40.f};
       b.decorations = false;
       b.taskbar = false;
-      frame.show_viewport_immediate(kSecond, b, [this](Context& c, Frame&) {
+      frame.show_viewport_immediate(kSecond, b, [this](Context& c, Frame& f) {
         second_ctx = &c;
+        second_shot.on_frame(f);
         for (const Event& e : c.input().events()) {
           if (auto* m = std::get_if<ev::PointerMoved>(&e)) second_moves.push_back(m->pos);
           if (auto* t = std::get_if<ev::Text>(&e); t && t->text == "hooked") ++second_hooked_texts;
@@ -188,11 +201,12 @@ std::vector<ClippedShape> scene_shapes(Color32 fill, std::optional<TextureId> te
 TEST(ShellDisplay, MainAndBorderlessWindowsDrawTheirScenes) {
   NativeOptions options = main_options(temp_settings("windows"));
   Running r(options, [](TestApp& a) { a.second_window = true; });
-  r.shell->set_capture_frames(true);
   ASSERT_TRUE(r.frames_until([&] { return r.app->second_ctx && r.app->frame_nr >= 3; }));
-  const auto main = r.shell->last_frame(ViewportId::root());
-  const auto second = r.shell->last_frame(kSecond);
-  ASSERT_TRUE(main && second);
+  r.app->main_shot.ask();
+  r.app->second_shot.ask();
+  ASSERT_TRUE(r.frames_until([&] { return r.app->main_shot.image && r.app->second_shot.image; }));
+  const auto main = r.app->main_shot.image;
+  const auto second = r.app->second_shot.image;
   EXPECT_EQ(main->width, 1600u);
   EXPECT_EQ(main->height, 960u);
   EXPECT_EQ(second->width, 320u);
@@ -238,7 +252,9 @@ class TextureApp final : public App {
  public:
   std::optional<TextureId> main_tex, own_tex;
   int frames = 0;
+  ReadBack main_shot, second_shot;
   void ui(Context& ctx, Frame& frame) override {
+    main_shot.on_frame(frame);
     if (!main_tex) {
       ImageData checker{4, 4, {}};
       for (std::uint8_t i = 0; i < 16; ++i)
@@ -252,7 +268,8 @@ class TextureApp final : public App {
     b.inner_size = Vec2{200.f, 120.f};
     b.position = Vec2{1620.f, 40.f};
     b.decorations = false;
-    frame.show_viewport_immediate(kSecond, b, [this](Context& c, Frame&) {
+    frame.show_viewport_immediate(kSecond, b, [this](Context& c, Frame& f) {
+      second_shot.on_frame(f);
       if (!own_tex) own_tex = c.load_texture("own", ImageData::filled(1, 1, Color32::rgb(0, 255, 0)), {}).value();
       draw(c, *main_tex);
     });
@@ -274,10 +291,12 @@ TEST(ShellDisplay, ATextureDrawsTheSameImageInEveryWindow) {
     return a;
   });
   ASSERT_TRUE(shell) << shell.error();
-  (*shell)->set_capture_frames(true);
-  for (int i = 0; i < 300 && !(app->frames >= 3 && (*shell)->last_frame(kSecond)); ++i) (*shell)->run_frame();
-  const auto main = (*shell)->last_frame(ViewportId::root());
-  const auto second = (*shell)->last_frame(kSecond);
+  for (int i = 0; i < 300 && !(app->frames >= 3 && app->own_tex); ++i) (*shell)->run_frame();
+  app->main_shot.ask();
+  app->second_shot.ask();
+  for (int i = 0; i < 300 && !(app->main_shot.image && app->second_shot.image); ++i) (*shell)->run_frame();
+  const auto main = app->main_shot.image;
+  const auto second = app->second_shot.image;
   ASSERT_TRUE(main && second);
   ASSERT_TRUE(app->own_tex);
   EXPECT_NE(*app->own_tex, *app->main_tex);
@@ -360,7 +379,7 @@ TEST(ShellDisplay, PointerMotionThatChangesNothingPaintsNoFrameAndAChangePaintsO
   EXPECT_EQ(r.shell->painted_frames(), painted);
   // A change of what is drawn is painted, only around the changed shape
   // (the window kept the rest), and the window then shows the new scene.
-  r.shell->set_capture_frames(true);
+  r.app->main_shot.ask();
   r.app->fill = Color32::rgb(20, 160, 30);
   r.shell->run_frame();
   EXPECT_EQ(r.shell->painted_frames(), painted + 1);
@@ -372,10 +391,12 @@ TEST(ShellDisplay, PointerMotionThatChangesNothingPaintsNoFrameAndAChangePaintsO
   const Rect changed{{9, 9}, {151, 91}}, near{{0, 0}, {160, 100}};
   EXPECT_TRUE(covered.contains_rect(changed));
   EXPECT_TRUE(near.contains_rect(covered));
-  ASSERT_TRUE(r.shell->last_frame(ViewportId::root()));
-  expect_matches_golden(*r.shell->last_frame(ViewportId::root()), scene_shapes(r.app->fill, r.app->probe),
+  // The read-back arrives with the next frame, which paints nothing new.
+  r.shell->run_frame();
+  EXPECT_EQ(r.shell->painted_frames(), painted + 1);
+  ASSERT_TRUE(r.app->main_shot.image);
+  expect_matches_golden(*r.app->main_shot.image, scene_shapes(r.app->fill, r.app->probe),
                         Color32::premultiplied(8, 8, 8, 180));
-  r.shell->set_capture_frames(false);
   r.shell->run_frame();
   EXPECT_EQ(r.shell->painted_frames(), painted + 1);
   fs::remove(temp_settings("motion"));

@@ -13,6 +13,7 @@
 #include "vrell-libs/toolkit/shell_sdl/lsan_suppressions.hpp"
 #include "vrell-libs/toolkit/text/font_text.hpp"
 #include "vrell-libs/toolkit/text/tests/text_sheet.hpp"
+#include "vrell-libs/toolkit/shell_sdl/tests/display/read_back.hpp"
 
 namespace vrell::tk::text {
 namespace text_display_test {
@@ -22,7 +23,9 @@ namespace fs = std::filesystem;
 class SheetApp final : public App {
  public:
   int frames = 0;
-  void ui(Context& ctx, Frame&) override {
+  ReadBack shot;
+  void ui(Context& ctx, Frame& frame) override {
+    shot.on_frame(frame);
     sheet::draw(ctx);
     ++frames;
   }
@@ -52,13 +55,14 @@ TEST(TextDisplay, SheetInAWindowMatchesTheGolden) {
     return a;
   });
   ASSERT_TRUE(shell) << shell.error();
-  (*shell)->set_capture_frames(true);
   for (int i = 0; i < 300 && app->frames < 3; ++i) {
     (*shell)->run_frame();
     SDL_Delay(5);
   }
   ASSERT_GE(app->frames, 3);
-  const auto got = (*shell)->last_frame(ViewportId::root());
+  app->shot.ask();
+  for (int i = 0; i < 300 && !app->shot.image; ++i) (*shell)->run_frame();
+  const auto got = app->shot.image;
   ASSERT_TRUE(got);
   ASSERT_GE(got->width, want->width);
   ASSERT_GE(got->height, want->height);

@@ -14,6 +14,7 @@
 #include "vrell-libs/toolkit/shell_sdl/lsan_suppressions.hpp"
 #include "vrell-libs/toolkit/widgets/tests/gallery/gallery.hpp"
 #include "vrell-libs/toolkit/testing/central_ui.hpp"
+#include "vrell-libs/toolkit/shell_sdl/tests/display/read_back.hpp"
 
 namespace vrell::tk {
 namespace {
@@ -25,8 +26,10 @@ class GalleryApp final : public App {
   GalleryState state;
   std::uint64_t frames = 0;
   bool focused = false;  // the window, as of the last frame
+  ReadBack shot;
   void ui(Context& ctx, Frame& frame) override {
     focused = frame.info().focused;
+    shot.on_frame(frame);
     Ui root = central_ui(ctx);
     show_gallery(root, state);
     ++frames;
@@ -67,7 +70,6 @@ TEST(GalleryWindow, TypingIntoTheNameFieldShowsInTheReadBack) {
   });
   ASSERT_TRUE(started.has_value()) << started.error();
   Shell& shell = **started;
-  shell.set_capture_frames(true);
   auto frames_until = [&](const std::function<bool()>& done) {
     for (int i = 0; i < 300; ++i) {
       shell.run_frame();
@@ -79,8 +81,9 @@ TEST(GalleryWindow, TypingIntoTheNameFieldShowsInTheReadBack) {
   ASSERT_TRUE(frames_until([&] { return app->focused && app->frames > 3; }) || app->frames > 3);
   const Rect field = app->state.name_response.rect;
   ASSERT_GT(field.width(), 0.f);
-  const auto before = shell.last_frame(ViewportId::root());
-  ASSERT_TRUE(before);
+  app->shot.ask();
+  ASSERT_TRUE(frames_until([&] { return app->shot.image != nullptr; }));
+  const auto before = app->shot.image;
 
   const Vec2 at = field.center();
   const std::string click = "xdotool mousemove " + std::to_string(static_cast<int>(at.x)) + " " +
@@ -89,10 +92,10 @@ TEST(GalleryWindow, TypingIntoTheNameFieldShowsInTheReadBack) {
   ASSERT_TRUE(frames_until([&] { return app->state.name_response.has_focus; }));
   ASSERT_EQ(std::system("xdotool type --delay 20 42"), 0);
   ASSERT_TRUE(frames_until([&] { return app->state.name == "Olvenic42"; })) << app->state.name;
-  // One more frame so that the read-back holds the frame after the change.
-  shell.run_frame();
-  const auto after = shell.last_frame(ViewportId::root());
-  ASSERT_TRUE(after);
+  // A read-back of a frame after the change.
+  app->shot.ask();
+  ASSERT_TRUE(frames_until([&] { return app->shot.image != nullptr; }));
+  const auto after = app->shot.image;
   // Two more characters (and the cursor moved past them) inside the field.
   EXPECT_GT(changed_pixels(*before, *after, field), 40);
   shell.shut_down();

@@ -17,6 +17,7 @@
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
 #include "vrell-libs/toolkit/widgets/menus.hpp"
 #include "vrell-libs/toolkit/testing/central_ui.hpp"
+#include "vrell-libs/toolkit/shell_sdl/tests/display/read_back.hpp"
 
 namespace vrell::tk {
 namespace {
@@ -36,7 +37,9 @@ class MenuApp final : public App {
     if (file_rect && frames == 5) raw.events.push_back(ev::PointerButton{file_rect->center(), PointerButton::Primary, false, {}});
     if (export_rect && frames == 8) raw.events.push_back(ev::PointerMoved{export_rect->center()});
   }
-  void ui(Context& ctx, Frame&) override {
+  ReadBack shot;
+  void ui(Context& ctx, Frame& frame) override {
+    shot.on_frame(frame);
     Ui root = central_ui(ctx);
     menu_bar(root, [&](Ui& bar) {
       file_rect = menu_button(bar, "File", [&](Ui& m) {
@@ -117,9 +120,10 @@ TEST(MenuCapture, OpenMenuMatchesItsGolden) {
   });
   ASSERT_TRUE(started.has_value()) << started.error();
   Shell& shell = **started;
-  shell.set_capture_frames(true);
-  for (int i = 0; i < 14; ++i) shell.run_frame();
-  const auto shot = shell.last_frame(ViewportId::root());
+  for (int i = 0; i < 12; ++i) shell.run_frame();
+  app->shot.ask();
+  for (int i = 0; i < 300 && !app->shot.image; ++i) shell.run_frame();
+  const auto shot = app->shot.image;
   // The application saw the frame's output: the File menu is open.
   const AccessNode* file = app->access.find_by_label("File");
   ASSERT_NE(file, nullptr);
