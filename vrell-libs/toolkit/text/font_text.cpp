@@ -811,7 +811,6 @@ const FontDefinitions& FontText::definitions() const {
 }
 
 LayoutStats FontText::stats() const { return impl_->stats; }
-const ImageData& FontText::atlas_image() const { return impl_->atlas; }
 
 std::string FontText::font_for(char32_t c, FontFamily family) const {
   Impl& s = *impl_;

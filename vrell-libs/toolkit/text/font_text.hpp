@@ -49,8 +49,6 @@ class FontText final : public TextBackend {
   const FontDefinitions& definitions() const;
 
   LayoutStats stats() const;
-  // The atlas image as it is now (for tests and read-back).
-  const ImageData& atlas_image() const;
 
   // The font (by name) that draws a character of the family; empty when no
   // font has it (a replacement box is drawn).

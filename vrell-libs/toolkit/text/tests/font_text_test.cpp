@@ -293,6 +293,17 @@ TEST(Measuring, WrapsAtSpacesAndCutsLongWords) {
   for (float size : {NAN, -3.f, 0.f, INFINITY, 1e9f}) EXPECT_GE(t.layout({"Ab", {size}})->size.x, 0.f);
 }
 
+// The font atlas as last handed over for upload: the whole image, taken
+// whenever it changed.
+struct AtlasCopy {
+  ImageData image;
+  const ImageData& of(FontText& t) {
+    ImageData up;
+    if (t.take_atlas_update(up)) image = std::move(up);
+    return image;
+  }
+};
+
 // Glyph boxes come from the atlas at the frame's pixel size: a capital's
 // height in pixels follows size × pixels per point at every size.
 TEST(Atlas, GlyphsAreRasterisedPerPixelSize) {
@@ -310,6 +321,7 @@ TEST(Atlas, GlyphsAreRasterisedPerPixelSize) {
   EXPECT_EQ(style.font(TextStyle::monospace()).family, FontFamily::Monospace);
 
   FontText t;
+  AtlasCopy atlas;
   for (float ppp : {1.f, 2.f}) {
     t.begin_frame(ppp);
     for (float size : {5.5f, 10.f, 11.5f, 14.f, 24.f, 48.f, 192.f}) {
@@ -318,19 +330,20 @@ TEST(Atlas, GlyphsAreRasterisedPerPixelSize) {
       const float h_px = g->glyphs[0].rect.height() * ppp;
       EXPECT_NEAR(h_px, 0.729f * size * ppp, 1.5f) << size << " at " << ppp;
       // The texels under the glyph's uv rect are exactly its pixel size.
-      EXPECT_NEAR(g->glyphs[0].uv.height() * static_cast<float>(t.atlas_image().height), h_px, 0.01f);
+      EXPECT_NEAR(g->glyphs[0].uv.height() * static_cast<float>(atlas.of(t).height), h_px, 0.01f);
     }
   }
-  EXPECT_EQ(t.atlas_image().pixels[0], Color32::white());
+  EXPECT_EQ(atlas.of(t).pixels[0], Color32::white());
 }
 
 TEST(Atlas, GrowingKeepsEarlierGalleysOnTheirTexels) {
   FontText t;
   t.begin_frame(1.f);
   auto first = t.layout({"Ag", {12.f}});
-  const std::uint32_t h0 = t.atlas_image().height;
+  AtlasCopy atlas;
+  const std::uint32_t h0 = atlas.of(t).height;
   auto texel = [&](const Glyph& g) {
-    const ImageData& a = t.atlas_image();
+    const ImageData& a = atlas.of(t);
     const auto x = static_cast<std::uint32_t>(g.uv.center().x * static_cast<float>(a.width));
     const auto y = static_cast<std::uint32_t>(g.uv.min.y * static_cast<float>(a.height));
     return std::pair(x, y);
@@ -343,14 +356,12 @@ TEST(Atlas, GrowingKeepsEarlierGalleysOnTheirTexels) {
     icons += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     icons += static_cast<char>(0x80 | (c & 0x3F));
   }
-  for (float size = 100.f; t.atlas_image().height == h0 && size < 200.f; size += 10.f) t.layout({icons, {size}});
-  ASSERT_GT(t.atlas_image().height, h0);
+  for (float size = 100.f; atlas.of(t).height == h0 && size < 200.f; size += 10.f) t.layout({icons, {size}});
+  ASSERT_GT(atlas.of(t).height, h0);
   EXPECT_EQ(texel(first->glyphs[0]), before);
-  EXPECT_EQ(t.atlas_image().pixels[0], Color32::white());
+  EXPECT_EQ(atlas.of(t).pixels[0], Color32::white());
   ImageData up;
-  EXPECT_TRUE(t.take_atlas_update(up));
-  EXPECT_EQ(up.height, t.atlas_image().height);
-  EXPECT_FALSE(t.take_atlas_update(up));
+  EXPECT_FALSE(t.take_atlas_update(up)) << "taken once";
 }
 
 TEST(Atlas, OnlyTheChangedRectanglesAreUploaded) {
@@ -382,7 +393,14 @@ TEST(Atlas, OnlyTheChangedRectanglesAreUploaded) {
         mirror.pixels[(y0 + y) * mirror.width + x0 + x] = u.image.pixels[y * u.image.width + x];
   }
   EXPECT_LT(texels * 20, mirror.pixels.size()) << "patches, not the atlas";
-  EXPECT_EQ(mirror.pixels, t.atlas_image().pixels);
+  // The same texts laid out afresh make this atlas, handed over whole.
+  FontText fresh;
+  fresh.begin_frame(1.f);
+  for (const char* text : {"Parameter", "xyzQWK"}) fresh.layout({text, {12.f}});
+  fresh.layout({"big", {30.f}});
+  ImageData whole;
+  ASSERT_TRUE(fresh.take_atlas_update(whole));
+  EXPECT_EQ(mirror.pixels, whole.pixels);
   // Text already rasterised uploads nothing.
   ups.clear();
   t.layout({"Parameter", {12.f}});
@@ -399,7 +417,8 @@ TEST(Atlas, AFullAtlasIsRebuiltAtTheNextFrame) {
   const auto gen = t.generation();
   t.begin_frame(1.f);
   EXPECT_NE(t.generation(), gen);
-  EXPECT_EQ(t.atlas_image().pixels[0], Color32::white());
+  AtlasCopy atlas;
+  EXPECT_EQ(atlas.of(t).pixels[0], Color32::white());
   EXPECT_EQ(t.layout({"\uE46A", {900.f}})->glyphs.size(), 1u);
   EXPECT_EQ(t.layout({"Ag", {12.f}})->glyphs.size(), 2u);
 }

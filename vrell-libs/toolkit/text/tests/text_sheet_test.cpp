@@ -41,7 +41,22 @@ TEST(TextSheet, CpuRenderingMatchesTheGolden) {
   ctx.begin_frame(raw);
   sheet::draw(ctx);
   const FullOutput out = ctx.end_frame();
-  const ImageData& atlas = fonts->atlas_image();
+  // The atlas as the frame hands it to the renderer: the whole image, then
+  // the rectangles that changed after it.
+  ImageData atlas;
+  for (const TextureUpload& u : out.textures_delta.set) {
+    if (u.id != TextureManager::kFontAtlas) continue;
+    if (!u.offset) {
+      atlas = u.image;
+      continue;
+    }
+    const auto [x0, y0] = *u.offset;
+    for (std::uint32_t y = 0; y < u.image.height; ++y)
+      for (std::uint32_t x = 0; x < u.image.width; ++x)
+        atlas.pixels[static_cast<std::size_t>(y0 + y) * atlas.width + x0 + x] =
+            u.image.pixels[static_cast<std::size_t>(y) * u.image.width + x];
+  }
+  ASSERT_GT(atlas.width, 0u);
   auto sampler = [&](TextureId, Vec2 uv) {
     const auto x = std::min(atlas.width - 1, static_cast<std::uint32_t>(std::max(0.f, uv.x * atlas.width)));
     const auto y = std::min(atlas.height - 1, static_cast<std::uint32_t>(std::max(0.f, uv.y * atlas.height)));
