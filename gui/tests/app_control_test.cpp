@@ -320,7 +320,7 @@ TEST(AppFrame, ADamagedUiTextGivesWayToTheCompleteOneGivenAgain) {
   UiState state;
   state.prefs.brightness = Brightness::Light;
   AppHarness h(state);
-  tk::SettingsStore saved = tk::SettingsStore::in_memory();
+  tk::SettingsStore saved;
   h.app().save(saved);
   std::string text = tk::SettingsStore::serialize({{"ui", *saved.get("ui")}});
   text.insert(text.find('\n') + 1, "    \"ui\": \"(prefs:(brightness:lig\",\n");
