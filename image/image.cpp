@@ -380,13 +380,18 @@ void grey_to_rgba8_sse2(const float* src, std::size_t count, std::uint8_t* dst) 
 }  // namespace
 
 void image_to_rgba8_range(const Image& image, std::size_t first, std::size_t count, std::uint8_t* dst) {
+  image_to_rgba8_range(image, first, count, dst, DisplayLanes::widest);
+}
+
+void image_to_rgba8_range(const Image& image, std::size_t first, std::size_t count, std::uint8_t* dst,
+                          DisplayLanes lanes) {
   const float* src = image.data();
   const SrgbThresholds& t = srgb_thresholds();
   const std::size_t end = first + count;
   if (image.color()) {
 #if defined(__x86_64__)
     if (t.one_step) {
-      if (use_avx2())
+      if (lanes == DisplayLanes::widest && use_avx2())
         color_to_rgba8_avx2(t.entry, src + 4 * first, count, dst);
       else
         color_to_rgba8_sse2(t.entry, src + 4 * first, count, dst);
@@ -420,7 +425,7 @@ DisplayBytes image_to_rgba8(const Image& image) {
   DisplayBytes out(n * 4);  // every byte is written below
   std::uint8_t* dst = out.data();
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& r) {
-    image_to_rgba8_range(image, r.begin(), r.size(), dst + 4 * r.begin());
+    image_to_rgba8_range(image, r.begin(), r.size(), dst + 4 * r.begin(), DisplayLanes::widest);
   });
   return out;
 }

@@ -208,6 +208,11 @@ DisplayBytes image_to_rgba8(const Image& image);
 // (4 × count bytes), on the calling thread: for callers that fuse more work
 // into one pass over blocks of an image.
 void image_to_rgba8_range(const Image& image, std::size_t first, std::size_t count, std::uint8_t* dst);
+// The vectors the colour conversion works in: the widest the processor has
+// (eight lanes with AVX2), or four. Both give the same bytes.
+enum class DisplayLanes : std::uint8_t { widest, four };
+void image_to_rgba8_range(const Image& image, std::size_t first, std::size_t count, std::uint8_t* dst,
+                          DisplayLanes lanes);
 
 // clamp(s, 0, 1) · 255 + 0.5, truncated; NaN gives 0.
 inline std::uint8_t quantize_byte(float s) noexcept {

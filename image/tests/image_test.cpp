@@ -247,12 +247,17 @@ TEST(Image, DisplayBytesOfAnImageAgreeWithThePerValueRules) {
     const std::uint8_t q = quantize_byte(grey.data()[i]);
     for (int k = 0; k < 4; ++k) ASSERT_EQ(g[4 * i + k], k == 3 ? 255 : q) << "grey pixel " << i;
   }
-  // Ranges that end off a multiple of the vector width.
-  for (const std::size_t count : {1, 6, 11}) {
-    DisplayBytes part(4 * count + 4, 1);
-    image_to_rgba8_range(colour, 3, count, part.data());
-    EXPECT_TRUE(std::equal(part.begin(), part.begin() + 4 * count, c.begin() + 12)) << count;
-    EXPECT_EQ(part[4 * count], 1) << count;
+  DisplayBytes four(c.size());
+  image_to_rgba8_range(colour, 0, std::size_t{w} * h, four.data(), DisplayLanes::four);
+  EXPECT_TRUE(four == c) << "four and eight lanes differ";
+  // Ranges that end off a multiple of the vector width, in both widths.
+  for (const DisplayLanes lanes : {DisplayLanes::widest, DisplayLanes::four}) {
+    for (const std::size_t count : {1, 6, 11}) {
+      DisplayBytes part(4 * count + 4, 1);
+      image_to_rgba8_range(colour, 3, count, part.data(), lanes);
+      EXPECT_TRUE(std::equal(part.begin(), part.begin() + 4 * count, c.begin() + 12)) << count;
+      EXPECT_EQ(part[4 * count], 1) << count;
+    }
   }
 }
 
