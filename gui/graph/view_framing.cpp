@@ -50,6 +50,12 @@ void frame_graph_view(AppShell& app, Rect canvas, bool selection_only) {
   app.ui.graph_camera = framed_camera(boxes, canvas.size());
 }
 
+vrell::tk::Color32 canvas_label_plate(vrell::tk::Color32 text) {
+  // Premultiplied bytes: the colour's brightness is its channels against its alpha.
+  const int sum = int{text.r} + int{text.g} + int{text.b};
+  return sum * 2 >= 3 * int{text.a} ? vrell::tk::Color32::black_alpha(160) : vrell::tk::Color32::white_alpha(200);
+}
+
 void draw_canvas_label(const vrell::tk::Painter& painter, vrell::tk::Align2 align, std::string_view text,
                        vrell::tk::Color32 color, float x, float y, float zoom) {
   const float size = std::clamp(zoom * 10.5f, 6.f, 14.f);
@@ -58,7 +64,7 @@ void draw_canvas_label(const vrell::tk::Painter& painter, vrell::tk::Align2 alig
   const float x0 = align.x == vrell::tk::Align::Min ? x : align.x == vrell::tk::Align::Center ? x - w / 2.f : x - w;
   const float y0 = y - h / 2.f;
   painter.rect_filled({{x0 - 2.f, y0 - 2.f}, {x0 + w + 2.f, y0 + h + 2.f}}, vrell::tk::CornerRadius::same(2.f),
-                      vrell::tk::Color32::black_alpha(160));
+                      canvas_label_plate(color));
   painter.galley({x0, y0}, galley);
 }
 

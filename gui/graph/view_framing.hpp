@@ -25,9 +25,13 @@ GraphCamera framed_camera(std::span<const vrell::tk::Rect> boxes, vrell::tk::Vec
 // are those the canvas draws. Nothing without an active graph.
 void frame_graph_view(AppShell& app, vrell::tk::Rect canvas, bool selection_only);
 
-// `text` on a black plate (alpha 160, radius 2, 2 points around it) at a
-// screen anchor: left, centred or right of it by `align`'s horizontal part,
-// vertically centred; at zoom × 10.5 points within [6, 14].
+// The plate behind a canvas label in `text`'s colour: black at alpha 160
+// behind light text, white at alpha 200 behind dark text (a light theme's),
+// so the label reads on either.
+vrell::tk::Color32 canvas_label_plate(vrell::tk::Color32 text);
+// `text` on its plate (radius 2, 2 points around it) at a screen anchor:
+// left, centred or right of it by `align`'s horizontal part, vertically
+// centred; at zoom × 10.5 points within [6, 14].
 void draw_canvas_label(const vrell::tk::Painter& painter, vrell::tk::Align2 align, std::string_view text,
                        vrell::tk::Color32 color, float x, float y, float zoom);
 

@@ -172,6 +172,9 @@ TEST(CanvasLabels, PointerNearRectAndPlates) {
   EXPECT_FLOAT_EQ(plate->rect.max.x, 302.f);  // the text ends at the anchor, 2 points of plate after it
   EXPECT_EQ(plate->fill, tk::Color32::black_alpha(160));
   EXPECT_NEAR((plate->rect.min.y + plate->rect.max.y) / 2, 200.f, 0.01f);
+  // A light theme's dark text gets a light plate, never a black one.
+  EXPECT_EQ(canvas_label_plate(tk::Color32::rgb(0x1b, 0x1f, 0x27)), tk::Color32::white_alpha(200));
+  EXPECT_EQ(canvas_label_plate(tk::Color32::rgb(0xe6, 0xe9, 0xee)), tk::Color32::black_alpha(160));
 }
 
 }  // namespace canvas_drawing_test
