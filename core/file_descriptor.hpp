@@ -1,6 +1,7 @@
 #pragma once
 // An owned POSIX file descriptor, and whole reads and writes of one.
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <utility>
@@ -46,8 +47,11 @@ int write_fully_and_sync(int fd, std::span<const std::uint8_t> bytes) noexcept;
 // Appends what is left to read of `fd` to `out`, repeating interrupted
 // reads; room for `size_hint` bytes is made first. 0, or the errno of the
 // failing read (ENOMEM when memory runs out, EFBIG past the container's
-// largest size).
-int read_to_end(int fd, std::string& out, std::uint64_t size_hint = 0) noexcept;
-int read_to_end(int fd, std::vector<std::uint8_t>& out, std::uint64_t size_hint = 0) noexcept;
+// largest size or when more than `limit` bytes are left: then no more than
+// one byte past the limit has been read).
+int read_to_end(int fd, std::string& out, std::uint64_t size_hint = 0,
+                std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() - 1) noexcept;
+int read_to_end(int fd, std::vector<std::uint8_t>& out, std::uint64_t size_hint = 0,
+                std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() - 1) noexcept;
 
 }  // namespace olv

@@ -34,6 +34,15 @@ TEST(FileDescriptor, WritesAndReadsWholeFiles) {
   EXPECT_EQ(text.size(), bytes.size() - 100);
   EXPECT_EQ(static_cast<std::uint8_t>(text[0]), bytes[100]);
 
+  // A limit: exactly that many bytes read; one more left to read refuses,
+  // having read no more than one byte past it.
+  for (const auto& [limit, error] : {std::pair{bytes.size() - 100, 0}, std::pair{bytes.size() - 101, EFBIG}}) {
+    ASSERT_EQ(::lseek(fd.get(), 100, SEEK_SET), 100);
+    std::string bounded;
+    EXPECT_EQ(read_to_end(fd.get(), bounded, 0, limit), error) << limit;
+    EXPECT_LE(bounded.size(), limit + 1) << limit;
+  }
+
   EXPECT_EQ(fd.close(), 0);
   EXPECT_FALSE(fd.valid());
 }

@@ -20,30 +20,9 @@ std::expected<std::string, int> read_regular_file(const std::filesystem::path& p
   if (!S_ISREG(st.st_mode)) return std::unexpected(EINVAL);
   const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
   if (size > limit) return std::unexpected(EFBIG);
-  // A file that grows while it is read is taken up to one byte past the
-  // limit, which tells it from one of exactly the limit.
+  // A file that grows while it is read is refused once it is past the limit.
   std::string bytes;
-  try {
-    bytes.reserve(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(ENOMEM);
-  }
-  char buffer[65536];
-  for (;;) {
-    const std::uint64_t room = limit + 1 - bytes.size();
-    const ssize_t n = ::read(fd.get(), buffer, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, room)));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno);
-    }
-    if (n == 0) break;
-    try {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    } catch (const std::bad_alloc&) {
-      return std::unexpected(ENOMEM);
-    }
-    if (bytes.size() > limit) return std::unexpected(EFBIG);
-  }
+  if (const int error = read_to_end(fd.get(), bytes, size, limit); error != 0) return std::unexpected(error);
   return bytes;
 }
 

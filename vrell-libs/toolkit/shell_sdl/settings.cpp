@@ -230,8 +230,9 @@ std::string_view kind_of(mode_t mode) {
 
 }  // namespace
 
-SettingsEntries SettingsStore::parse_lenient(std::string_view text, std::vector<std::string>& lost) {
-  return parse_entries(text, lost);
+SettingsEntries SettingsStore::parse_lenient(std::string_view text, std::vector<std::string>& lost,
+                                             SettingsRepeats* repeats) {
+  return parse_entries(text, lost, repeats);
 }
 
 SettingsStore SettingsStore::load(std::filesystem::path path) {
@@ -282,7 +283,7 @@ SettingsStore SettingsStore::load(std::filesystem::path path) {
   if (too_long)
     store.problems_.push_back("the settings file: longer than " + std::to_string(kMaxSettingsFileBytes >> 20) +
                               " MiB; only its beginning was read");
-  store.entries_ = parse_entries(text, store.problems_, &store.repeats_);
+  store.entries_ = parse_lenient(text, store.problems_, &store.repeats_);
   return store;
 }
 

@@ -76,7 +76,9 @@ class SettingsStore {
   static std::string serialize(const SettingsEntries& entries);
   // As far as the text reads: the entries before any damage, a text value
   // cut short up to the cut; each loss added to `lost`.
-  static SettingsEntries parse_lenient(std::string_view text, std::vector<std::string>& lost);
+  // The later texts of a repeated key go to `repeats` when it is given.
+  static SettingsEntries parse_lenient(std::string_view text, std::vector<std::string>& lost,
+                                       SettingsRepeats* repeats = nullptr);
 
  private:
   std::filesystem::path path_;
