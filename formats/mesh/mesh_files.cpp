@@ -21,22 +21,12 @@ std::expected<TriangleMesh, std::string> build_triangle_mesh(std::vector<Vec3> p
   for (const Vec2& t : texcoords)
     if (!std::isfinite(t.x) || !std::isfinite(t.y))
       return std::unexpected(std::string("the mesh has non-finite (NaN or infinite) UVs"));
-  // The record as TriangleMesh::from_parts makes it, but for the tangents:
-  // the loader generates them once, after fitting.
-  TriangleMesh mesh;
-  const auto count = static_cast<std::uint32_t>(indices.size());
-  mesh.submeshes.push_back(Submesh{"material", 0, 0, count});
-  mesh.materials.push_back("material");
-  if (normals) mesh.normals = std::move(*normals);
-  mesh.positions = std::move(positions);
-  mesh.uvs = std::move(texcoords);
-  mesh.indices = std::move(indices);
-  const std::size_t nv = mesh.positions.size();
-  if (mesh.normals.size() != nv) compute_vertex_normals(mesh);
-  if (mesh.uvs.size() != nv) mesh.uvs.assign(nv, Vec2{});
-  mesh.tangents.assign(nv, Vec4{1.0f, 0.0f, 0.0f, 1.0f});
-  if (auto ok = mesh.validate(); !ok) return std::unexpected("invalid mesh: " + ok.error());
-  return mesh;
+  // Readers without texture coordinates for some vertices give (0, 0) there.
+  if (texcoords.size() != positions.size()) texcoords.assign(positions.size(), Vec2{});
+  auto mesh = TriangleMesh::from_parts(std::move(positions), std::move(normals), std::move(texcoords),
+                                       std::move(indices), "material");
+  if (!mesh) return std::unexpected("invalid mesh: " + mesh.error());
+  return std::move(*mesh);
 }
 
 namespace {
