@@ -171,12 +171,6 @@ std::string_view title_subject(std::string_view subject) {
   return subject.substr(0, end);
 }
 
-std::string subject_title(std::string_view whole, std::string_view word) {
-  std::string title;
-  append_subject_title(title, whole, word);
-  return title;
-}
-
 void append_subject_title(std::string& out, std::string_view whole, std::string_view word) {
   // A cut subject is its head and "…", appended as two pieces.
   const bool cut = whole.size() > kTitleSubjectBytes;

@@ -82,14 +82,13 @@ std::string tr_args(std::string_view english, std::initializer_list<TrArg> args)
 // blank. When either holds right-to-left text, the subject is isolated so
 // that its direction cannot reorder the word (a name ending in digits next
 // to "3D View"), and a right-to-left word makes the whole title read right
-// to left. Titles of left-to-right text only get no direction marks.
-std::string subject_title(std::string_view subject, std::string_view word);
-// The same title appended to `out` (a frame that makes it again in the same
+// to left. Titles of left-to-right text only get no direction marks. The
+// title is appended to `out` (a frame that makes it again in the same
 // string needs no new room for it).
 void append_subject_title(std::string& out, std::string_view subject, std::string_view word);
 // The part of a title's subject a tab or a window title can show: the
 // whole text up to kTitleSubjectBytes, else its first kTitleSubjectBytes at
-// most, cut before a character (subject_title then ends it with "…"). A
+// most, cut before a character (append_subject_title then ends it with "…"). A
 // name of millions of characters costs a title no more than this.
 inline constexpr std::size_t kTitleSubjectBytes = 256;
 std::string_view title_subject(std::string_view subject);

@@ -93,7 +93,7 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
     const auto& graphs = app.session.package.document.graphs;
     state.graph_names.resize(graphs.size());
     for (std::size_t i = 0; i < graphs.size(); ++i) {
-      // Enough of each name for a title (subject_title marks the cut).
+      // Enough of each name for a title (append_subject_title marks the cut).
       std::string& name = state.graph_names[i];
       name.assign(title_subject(graphs[i].name));
       if (graphs[i].name.size() > kTitleSubjectBytes) name.append("\u2026");

@@ -12,6 +12,13 @@
 namespace olv::gui {
 namespace i18n_test {
 
+// A title made afresh.
+std::string subject_title(std::string_view subject, std::string_view word) {
+  std::string title;
+  append_subject_title(title, subject, word);
+  return title;
+}
+
 // Leaves the interface in English whatever a test did.
 struct LanguageScope {
   explicit LanguageScope(std::string_view code) { set_interface_language(code); }

@@ -15,6 +15,13 @@
 namespace olv::gui {
 namespace panels_test {
 
+// A title made afresh.
+std::string subject_title(std::string_view subject, std::string_view word) {
+  std::string title;
+  append_subject_title(title, subject, word);
+  return title;
+}
+
 namespace tk = vrell::tk;
 using tk::testing::Harness;
 
