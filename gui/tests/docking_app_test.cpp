@@ -13,6 +13,11 @@
 
 namespace olv::gui {
 namespace docking_app_test {
+
+// Gestures (and an error) the next frame's docking area takes as the user's.
+void scripted_dock_frame(std::vector<vrell::ScriptedGesture> gestures, std::optional<vrell::DockError> error = std::nullopt) {
+  vrell::dock_detail::scripted_frame = {std::move(gestures), error};
+}
 using namespace vrell;
 using P = Panel;
 
@@ -180,7 +185,7 @@ TEST(AppDocking, DockAreaCommitsOrRefuses) {
   // A move the workspace lock refuses is logged, the others still apply.
   app.dock.workspace.locked = true;
   app.dock.focus_request = P::Library;
-  script_dock_gestures({{DockOp::simple(DockOpKind::ClosePanel, P::Library), true},
+  scripted_dock_frame({{DockOp::simple(DockOpKind::ClosePanel, P::Library), true},
                         {DockOp::set_split_size({}, SplitSize::ratio(0.2f)), true}},
                        DockError::SourceMissing);
   frame();
@@ -197,7 +202,7 @@ TEST(AppDocking, DockAreaCommitsOrRefuses) {
   broken.layout.root->as_split()->first = Box<DockNode>(tabs({P::Explorer}));
   broken.layout.root->as_split()->second->as_split()->first->as_split()->first = Box<DockNode>(tabs({P::Graph, P::Library}));
   app.dock.workspace = broken;
-  script_dock_gestures({{DockOp::set_split_size({}, SplitSize::ratio(0.3f)), true}});
+  scripted_dock_frame({{DockOp::set_split_size({}, SplitSize::ratio(0.3f)), true}});
   frame();
   EXPECT_EQ(app.dock.workspace, broken);
   EXPECT_EQ(log.messages.back(), "a panel move would break the graph's rules");
@@ -208,7 +213,7 @@ TEST(AppDocking, DockAreaCommitsOrRefuses) {
     if (p == P::Properties) a.dock.workspace.layout.root->as_split()->size = SplitSize::ratio(0.4f);
   };
   const std::size_t logged = log.messages.size();
-  script_dock_gestures({{DockOp::simple(DockOpKind::ClosePanel, P::Explorer), true}});
+  scripted_dock_frame({{DockOp::simple(DockOpKind::ClosePanel, P::Explorer), true}});
   frame();
   EXPECT_TRUE(app.dock.workspace.layout.contains_panel(P::Explorer));
   EXPECT_EQ(h.ctx().data().get<DockWidgetIds>(dock_widget_ids_key(kDockAreaId)), nullptr);
@@ -217,7 +222,7 @@ TEST(AppDocking, DockAreaCommitsOrRefuses) {
   // A closed action gate draws locked: gestures that move are dropped.
   app.draw_panel = nullptr;
   app.action_gate = 2;
-  script_dock_gestures({{DockOp::simple(DockOpKind::ClosePanel, P::Explorer), false},
+  scripted_dock_frame({{DockOp::simple(DockOpKind::ClosePanel, P::Explorer), false},
                         {DockOp::set_split_size({}, SplitSize::ratio(0.25f)), false}});
   frame();
   EXPECT_TRUE(app.dock.workspace.layout.contains_panel(P::Explorer));

@@ -92,20 +92,12 @@ std::optional<PanelAddress> panel_entry(const DockRenderCtx& ctx, Panel p) {
   return it->second;
 }
 
-namespace {
-struct Script {
-  std::vector<ScriptedGesture> gestures;
-  std::optional<DockError> error;
-};
-thread_local Script g_script;
-
-}  // namespace
+namespace dock_detail {
+thread_local ScriptedFrame scripted_frame;
+}  // namespace dock_detail
 
 tk::Id content_fit_key(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("content-fit"); }
 
-void script_dock_gestures(std::vector<ScriptedGesture> gestures, std::optional<DockError> error) {
-  g_script = Script{std::move(gestures), error};
-}
 
 
 bool panel_pinned(const PanelRules& r) { return !r.movable && !r.closable && !r.accepts_tabs; }
@@ -240,8 +232,8 @@ void clear_dock_memory(tk::Context& toolkit, std::uint64_t dock_id) {
 
 DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const Layout& layout,
                              const DockStyle& style, TabViewer& viewer) {
-  Script script = std::move(g_script);
-  g_script = Script{};
+  dock_detail::ScriptedFrame script = std::move(dock_detail::scripted_frame);
+  dock_detail::scripted_frame = {};
   DockRenderResult out;
   tk::Context& tkc = ui.ctx();
   auto& data = tkc.data();

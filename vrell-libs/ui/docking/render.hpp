@@ -3,7 +3,7 @@
 //
 // The renderer draws the root tree on the GUI toolkit; floating trees,
 // dock columns and drags come with their own code. Scripted gestures
-// (`script_dock_gestures`) are added to what the user did in the frame.
+// (`dock_detail::scripted_frame`) are added to what the user did in the frame.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -406,7 +406,17 @@ struct ScriptedGesture {
   DockOp op;
   bool from_drop = false;
 };
-void script_dock_gestures(std::vector<ScriptedGesture> gestures, std::optional<DockError> error = std::nullopt);
+namespace dock_detail {
+// What the next dock_render call on this thread adds to what the user did
+// in its frame (the gestures, and an error as if one of them had failed),
+// then clears: how tests of the docking area's callers drive operations
+// and errors that no gesture of theirs can make.
+struct ScriptedFrame {
+  std::vector<ScriptedGesture> gestures;
+  std::optional<DockError> error;
+};
+extern thread_local ScriptedFrame scripted_frame;
+}  // namespace dock_detail
 
 // Pinned panels grant none of movable, closable and accepts_tabs.
 bool panel_pinned(const PanelRules& rules);
