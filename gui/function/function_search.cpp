@@ -1,3 +1,4 @@
+#include "gui/widgets/shared_helpers.hpp"
 #include "gui/function/function_search.hpp"
 
 #include <algorithm>
@@ -102,8 +103,8 @@ void function_search_matches(const FunctionSearchList& list, std::string_view qu
   }
   if (!terms.empty()) {
     const std::string_view first = terms.front();
-    std::stable_partition(out.begin(), out.end(), [&](std::size_t c) {
-      return std::string_view(list.text[c]).substr(0, list.label_length[c]).starts_with(first);
+    std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) {
+      return search_order(first, list.candidates[a].label, list.candidates[b].label, SearchCase::Unicode);
     });
   }
 }

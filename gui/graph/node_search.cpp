@@ -1,3 +1,4 @@
+#include "gui/widgets/shared_helpers.hpp"
 #include "gui/graph/node_search.hpp"
 
 #include <algorithm>
@@ -103,10 +104,10 @@ void node_search_results(std::span<const NodeDefinition> catalogue, std::string_
   }
   if (count > 0) {
     // The search order: labels that start with the first term lead, both
-    // groups keep their order (a stable partition is that stable sort).
+    // groups keep their order.
     const std::string_view first = terms[0];
-    std::stable_partition(out.begin(), out.end(), [&](std::size_t i) {
-      return std::string_view(hay.text[i]).substr(0, hay.label[i]).starts_with(first);
+    std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) {
+      return search_order(first, catalogue[a].label, catalogue[b].label, SearchCase::Ascii);
     });
   }
   // A dragged wire needs a node that has an output to take it.
