@@ -34,6 +34,12 @@ class App {
   // After a window's frame ended, before it is drawn: sees the frame's
   // output (e.g. to publish its accessibility tree).
   virtual void frame_output(ViewportId viewport, const FullOutput& out) { (void)viewport, (void)out; }
+  // A window's frame was painted and swapped: what it painted (where its
+  // shapes differ from the frame before, or the whole window). A frame that
+  // paints what the last painted one painted is not painted again (pointer
+  // motion that changes nothing shown), unless the window system asked for
+  // it (exposed, resized, shown) or a screenshot is due.
+  virtual void frame_painted(ViewportId viewport, const Damage& painted) { (void)viewport, (void)painted; }
   virtual void save(SettingsStore& store) { (void)store; }
   virtual void on_exit() {}
   // The window system went away (the X server ended): the program ends now,
@@ -113,17 +119,6 @@ class Shell {
   void run();
   // Ends the app: save, on exit, destroy. Called by the destructor.
   void shut_down();
-
-  // Frames of the main window painted and swapped so far. A frame whose
-  // shapes, textures and scale paint what the last painted one painted is
-  // not painted again (pointer motion that changes nothing shown), unless
-  // the window system asked for it (exposed, resized, shown) or a
-  // screenshot is due.
-  std::uint64_t painted_frames() const;
-  // What the main window's last painted frame painted: where its shapes
-  // differ from the frame before (the window keeps its picture between
-  // swaps where the GL surface allows), or the whole window.
-  const Damage& last_painted() const;
 
  private:
   friend class ShellFrame;

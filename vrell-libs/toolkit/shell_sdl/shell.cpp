@@ -142,8 +142,6 @@ struct Viewport {
   // atlas changes every text.
   std::vector<TextureId> changed_textures;
   bool atlas_replaced = false;
-  std::uint64_t painted_frames = 0;
-  Damage last_painted;
   std::vector<ClippedShape> to_paint;
   std::vector<ClippedPrimitive> prims;
   // Wayland: the hit-test answer for the next press (a move or resize the
@@ -976,9 +974,8 @@ void Shell::Impl::frame_of(Viewport& vp, const std::function<void(Context&, Fram
   apply_textures(vp, out.textures_delta);
   if (const Damage damage = damage_of(vp, out); !damage.is_empty()) {
     if (draw(vp, out, damage)) {
-      vp.last_painted = damage;
       vp.must_paint = false;
-      ++vp.painted_frames;
+      app->frame_painted(vp.id, damage);
     } else {
       vp.must_paint = true;
     }
@@ -1188,8 +1185,6 @@ void Shell::shut_down() {
   s.app.reset();
 }
 
-std::uint64_t Shell::painted_frames() const { return impl_->root->painted_frames; }
-const Damage& Shell::last_painted() const { return impl_->root->last_painted; }
 
 std::expected<void, std::string> run_native(NativeOptions options, const AppCreator& creator) {
   auto shell = Shell::start(std::move(options), creator);

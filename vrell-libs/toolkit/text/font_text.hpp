@@ -20,12 +20,6 @@
 
 namespace vrell::tk::text {
 
-struct LayoutStats {
-  // Layouts computed (each shapes its text) and layouts served from the cache.
-  std::uint64_t shaped = 0;
-  std::uint64_t cache_hits = 0;
-};
-
 class FontText final : public TextBackend {
  public:
   explicit FontText(FontDefinitions defs = FontDefinitions::defaults(), LogFn log = {});
@@ -48,26 +42,9 @@ class FontText final : public TextBackend {
   void set_definitions(FontDefinitions defs);
   const FontDefinitions& definitions() const;
 
-  LayoutStats stats() const;
-
-  // The font (by name) that draws a character of the family; empty when no
-  // font has it (a replacement box is drawn).
-  std::string font_for(char32_t c, FontFamily family) const;
-
-  // One row of text as shaped, in visual order (left to right): which font
-  // and glyph draws each piece, and where. For inspection; drawing goes
-  // through `layout`.
-  struct PlacedGlyph {
-    std::string font;  // empty for a replacement box
-    std::uint32_t glyph_index = 0;
-    std::uint32_t byte_offset = 0;
-    float x = 0.f;  // pen position in points
-  };
-  std::vector<PlacedGlyph> glyph_run(std::string_view text, FontId font);
-  // The glyph a font maps a character to before shaping (0 when none).
-  std::uint32_t nominal_glyph(std::string_view font_name, char32_t c) const;
-
  private:
+  // The tests look inside: which font and glyph drew each piece of a text.
+  friend struct FontTextProbe;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -1,4 +1,5 @@
 #include "vrell-libs/toolkit/text/font_text.hpp"
+#include "vrell-libs/toolkit/text/tests/font_text_probe.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,14 +67,14 @@ TEST(FontFamilies, FallbackChainsPerFamily) {
       {U'\u062A', FontFamily::Proportional, ""},  // no Arabic until the fallback is installed
       {0x10FFFD, FontFamily::Proportional, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(t.font_for(c.c, c.family), c.font) << std::hex << static_cast<std::uint32_t>(c.c);
+  for (const Case& c : cases) EXPECT_EQ(FontTextProbe::font_for(t, c.c, c.family), c.font) << std::hex << static_cast<std::uint32_t>(c.c);
   ASSERT_GE(t.definitions().proportional.size(), 2u);
   EXPECT_EQ(t.definitions().proportional[1], "icons");
 
   auto ar = with_arabic();
-  EXPECT_EQ(ar->font_for(U'\u062A', FontFamily::Proportional), "script-Arab");
-  EXPECT_EQ(ar->font_for(U'\u062A', FontFamily::Monospace), "script-Arab");
-  EXPECT_EQ(ar->font_for(U'A', FontFamily::Proportional), "text");
+  EXPECT_EQ(FontTextProbe::font_for(*ar, U'\u062A', FontFamily::Proportional), "script-Arab");
+  EXPECT_EQ(FontTextProbe::font_for(*ar, U'\u062A', FontFamily::Monospace), "script-Arab");
+  EXPECT_EQ(FontTextProbe::font_for(*ar, U'A', FontFamily::Proportional), "text");
   EXPECT_EQ(ar->definitions().proportional.back(), "script-Arab");
   EXPECT_EQ(ar->definitions().monospace.back(), "script-Arab");
 }
@@ -114,7 +115,7 @@ TEST(ArabicFont, MissingFontLogsAndDrawsBoxesUntilOneAppears) {
   auto g = t.layout({"\u062A\u0631\u0627\u062C\u0639", {12.f}});  // five letters, five boxes
   EXPECT_EQ(g->glyphs.size(), 5u);
   EXPECT_NEAR(g->size.x, 5 * 0.6f * 12.f, 0.01f);
-  for (const auto& p : t.glyph_run("\u062A\u0631", {12.f})) EXPECT_EQ(p.font, "");
+  for (const auto& p : FontTextProbe::glyph_run(t, "\u062A\u0631", {12.f})) EXPECT_EQ(p.font, "");
 
   // A file there that is no font is taken (the search reads, it does not
   // parse) and then skipped by the font loading with a log line: boxes.
@@ -125,7 +126,7 @@ TEST(ArabicFont, MissingFontLogsAndDrawsBoxesUntilOneAppears) {
     bad.update(u, true, logs.fn());
     u.begin_frame(1.f);
     EXPECT_TRUE(logs.records.back().text.starts_with("font \"script-Arab\" could not be loaded")) << logs.records.back().text;
-    EXPECT_EQ(u.font_for(U'\u062A', FontFamily::Proportional), "");
+    EXPECT_EQ(FontTextProbe::font_for(u, U'\u062A', FontFamily::Proportional), "");
     EXPECT_EQ(u.layout({"\u062A", {12.f}})->glyphs.size(), 1u);
     fs::remove(late);
     logs.records.clear();
@@ -139,7 +140,7 @@ TEST(ArabicFont, MissingFontLogsAndDrawsBoxesUntilOneAppears) {
   inst.update(t, true, logs.fn());  // installed: no more searching
   EXPECT_EQ(logs.records.size(), 1u);
   t.begin_frame(1.f);
-  EXPECT_EQ(t.font_for(U'\u062A', FontFamily::Proportional), "script-Arab");
+  EXPECT_EQ(FontTextProbe::font_for(t, U'\u062A', FontFamily::Proportional), "script-Arab");
   fs::remove_all(d);
 }
 
@@ -156,7 +157,7 @@ TEST(FontFamilies, FontThatFailsToLoadIsSkippedWithALogLine) {
   EXPECT_EQ(logs.records[0].level, LogLevel::Warning);
   EXPECT_TRUE(logs.records[0].text.starts_with("font \"broken\" could not be loaded")) << logs.records[0].text;
   t.begin_frame(1.f);
-  EXPECT_EQ(t.font_for(U'A', FontFamily::Proportional), "text");
+  EXPECT_EQ(FontTextProbe::font_for(t, U'A', FontFamily::Proportional), "text");
   EXPECT_GT(t.layout({"Abc", {12.f}})->size.x, 0.f);
 }
 
@@ -165,28 +166,28 @@ TEST(Shaping, ArabicIsJoinedAndRightToLeftInsideALeftToRightRow) {
   const FontId f{14.f};
   // "تراجع": the joining letters take their contextual forms.
   const std::string undo = "\u062A\u0631\u0627\u062C\u0639";
-  const auto run = t->glyph_run(undo, f);
+  const auto run = FontTextProbe::glyph_run(*t, undo, f);
   ASSERT_EQ(run.size(), 5u);
   auto glyph_at = [&](std::uint32_t byte) {
     return *std::find_if(run.begin(), run.end(), [&](const auto& p) { return p.byte_offset == byte; });
   };
-  EXPECT_NE(glyph_at(0).glyph_index, t->nominal_glyph("script-Arab", U'\u062A'));  // initial teh
-  EXPECT_NE(glyph_at(2).glyph_index, t->nominal_glyph("script-Arab", U'\u0631'));  // final reh
-  EXPECT_NE(glyph_at(6).glyph_index, t->nominal_glyph("script-Arab", U'\u062C'));  // initial jeem
-  EXPECT_NE(glyph_at(8).glyph_index, t->nominal_glyph("script-Arab", U'\u0639'));  // final ain
+  EXPECT_NE(glyph_at(0).glyph_index, FontTextProbe::nominal_glyph(*t, "script-Arab", U'\u062A'));  // initial teh
+  EXPECT_NE(glyph_at(2).glyph_index, FontTextProbe::nominal_glyph(*t, "script-Arab", U'\u0631'));  // final reh
+  EXPECT_NE(glyph_at(6).glyph_index, FontTextProbe::nominal_glyph(*t, "script-Arab", U'\u062C'));  // initial jeem
+  EXPECT_NE(glyph_at(8).glyph_index, FontTextProbe::nominal_glyph(*t, "script-Arab", U'\u0639'));  // final ain
   // Visual order: the first letter is drawn rightmost.
   for (std::size_t i = 1; i < run.size(); ++i) EXPECT_LT(run[i].byte_offset, run[i - 1].byte_offset);
 
   // "حفظ (Ctrl+S)": the Arabic word right to left, then the rest left to right.
   const std::string save = "\u062D\u0641\u0638 (Ctrl+S)";
-  const auto row = t->glyph_run(save, f);
+  const auto row = FontTextProbe::glyph_run(*t, save, f);
   std::vector<std::uint32_t> offsets;
   for (const auto& p : row) offsets.push_back(p.byte_offset);
   const std::vector<std::uint32_t> expected = {4, 2, 0, 6, 7, 8, 9, 10, 11, 12, 13, 14};
   EXPECT_EQ(offsets, expected);
-  EXPECT_NE(row[0].glyph_index, t->nominal_glyph("script-Arab", U'\u0638'));  // final zah
+  EXPECT_NE(row[0].glyph_index, FontTextProbe::nominal_glyph(*t, "script-Arab", U'\u0638'));  // final zah
   EXPECT_EQ(row[4].font, "text");  // punctuation follows the family's order
-  EXPECT_EQ(row[4].glyph_index, t->nominal_glyph("text", U'('));  // not mirrored
+  EXPECT_EQ(row[4].glyph_index, FontTextProbe::nominal_glyph(*t, "text", U'('));  // not mirrored
   // The galley agrees: the glyph of byte 0 lies right of bytes 2 and 4 and
   // left of the parenthesis.
   auto g = t->layout({save, f});
@@ -211,7 +212,7 @@ TEST(Shaping, IsolatesKeepAnArabicNameFromReorderingWhatFollows) {
     const std::string text = isolated ? "\u2068" + name + "\u2069 - 3D View" : name + " - 3D View";
     const std::size_t three = text.find("3D");
     const std::size_t digit = text.find(" 3") + 1;
-    const auto run = t->glyph_run(text, f);
+    const auto run = FontTextProbe::glyph_run(*t, text, f);
     std::vector<std::uint32_t> order;
     for (const auto& p : run) {
       EXPECT_FALSE(p.font.empty()) << "a box for byte " << p.byte_offset;
@@ -430,23 +431,23 @@ TEST(LayoutCache, SameLabelsTwiceShapeEachOnce) {
   for (int i = 0; i < 1000; ++i) labels.push_back("Parameter " + std::to_string(i));
   for (int pass = 0; pass < 2; ++pass)
     for (const auto& l : labels) t.layout({l, {12.f}});
-  EXPECT_EQ(t.stats().shaped, 1000u);
-  EXPECT_EQ(t.stats().cache_hits, 1000u);
+  EXPECT_EQ(FontTextProbe::stats(t).shaped, 1000u);
+  EXPECT_EQ(FontTextProbe::stats(t).cache_hits, 1000u);
   // Measured in one colour and drawn in another: shaped once.
   auto drawn = t.layout({labels[1], {12.f}, Color32::rgb(200, 10, 10)});
-  EXPECT_EQ(t.stats().shaped, 1000u);
+  EXPECT_EQ(FontTextProbe::stats(t).shaped, 1000u);
   EXPECT_EQ(drawn->job.color, Color32::rgb(200, 10, 10));
   EXPECT_EQ(drawn->glyphs.size(), t.layout({labels[1], {12.f}})->glyphs.size());
   EXPECT_EQ(t.layout({labels[1], {12.f}, Color32::rgb(200, 10, 10)}), drawn);
   // Another width or style is another layout; a new pixel size lays out again.
   t.layout({labels[0], {12.f}, Color32::white(), 40.f});
   t.layout({labels[0], {14.f}});
-  EXPECT_EQ(t.stats().shaped, 1002u);
+  EXPECT_EQ(FontTextProbe::stats(t).shaped, 1002u);
   const auto gen = t.generation();
   t.begin_frame(2.f);
   EXPECT_NE(t.generation(), gen);
   t.layout({labels[0], {12.f}});
-  EXPECT_EQ(t.stats().shaped, 1003u);
+  EXPECT_EQ(FontTextProbe::stats(t).shaped, 1003u);
 }
 
 TEST(LayoutCache, ContextFramesReuseGalleysAndShipTheAtlasWithTheFrame) {
@@ -462,7 +463,7 @@ TEST(LayoutCache, ContextFramesReuseGalleysAndShipTheAtlasWithTheFrame) {
                                         [](const TextureUpload& u) { return u.id == TextureManager::kFontAtlas; });
     EXPECT_EQ(atlas_sent, frame == 0);
   }
-  EXPECT_EQ(backend->stats().shaped, 50u);
+  EXPECT_EQ(FontTextProbe::stats(*backend).shaped, 50u);
   // A new zoom lays the labels out again at the new pixel size.
   ctx.begin_frame({});
   const float h1 = ctx.layout({"Label 0", {12.f}})->glyphs[0].uv.height();
@@ -471,7 +472,7 @@ TEST(LayoutCache, ContextFramesReuseGalleysAndShipTheAtlasWithTheFrame) {
   ctx.begin_frame({});
   EXPECT_NEAR(ctx.layout({"Label 0", {12.f}})->glyphs[0].uv.height(), 2.f * h1, 0.5f * h1);
   ctx.end_frame();
-  EXPECT_EQ(backend->stats().shaped, 51u);
+  EXPECT_EQ(FontTextProbe::stats(*backend).shaped, 51u);
 }
 
 }  // namespace font_text_test

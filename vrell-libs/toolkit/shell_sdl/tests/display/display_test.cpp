@@ -51,7 +51,15 @@ class TestApp final : public App {
   // data), asked for by the tests.
   ReadBack main_shot, second_shot;
   DisplayServer server = DisplayServer::Headless;
+  // The main window's frames painted so far, and what the last one painted.
+  std::uint64_t painted_frames = 0;
+  Damage last_painted;
 
+  void frame_painted(ViewportId id, const Damage& painted) override {
+    if (id != ViewportId::root()) return;
+    ++painted_frames;
+    last_painted = painted;
+  }
   void raw_input_hook(Context&, RawInput& raw) override {
     if (calls) calls->push_back("hook");
     frames.push_back(raw.events);
@@ -361,7 +369,7 @@ TEST(ShellDisplay, PointerMotionThatChangesNothingPaintsNoFrameAndAChangePaintsO
   Running r(main_options(temp_settings("motion")));
   ASSERT_TRUE(r.frames_until([&] { return r.app->root_info.focused || r.app->frame_nr > 20; }));
   r.frames_until([&] { return r.app->frame_nr > 25; });
-  const std::uint64_t painted = r.shell->painted_frames();
+  const std::uint64_t painted = r.app->painted_frames;
   const std::uint64_t built = r.app->frame_nr;
   ASSERT_GT(painted, 0u);
   r.app->frames.clear();
@@ -376,14 +384,14 @@ TEST(ShellDisplay, PointerMotionThatChangesNothingPaintsNoFrameAndAChangePaintsO
   }));
   // The frames ran (the app saw the pointer), but none was painted.
   EXPECT_GT(r.app->frame_nr, built);
-  EXPECT_EQ(r.shell->painted_frames(), painted);
+  EXPECT_EQ(r.app->painted_frames, painted);
   // A change of what is drawn is painted, only around the changed shape
   // (the window kept the rest), and the window then shows the new scene.
   r.app->main_shot.ask();
   r.app->fill = Color32::rgb(20, 160, 30);
   r.shell->run_frame();
-  EXPECT_EQ(r.shell->painted_frames(), painted + 1);
-  const Damage& damage = r.shell->last_painted();
+  EXPECT_EQ(r.app->painted_frames, painted + 1);
+  const Damage& damage = r.app->last_painted;
   ASSERT_FALSE(damage.whole);
   ASSERT_FALSE(damage.rects.empty());
   Rect covered = Rect::nothing();
@@ -393,12 +401,12 @@ TEST(ShellDisplay, PointerMotionThatChangesNothingPaintsNoFrameAndAChangePaintsO
   EXPECT_TRUE(near.contains_rect(covered));
   // The read-back arrives with the next frame, which paints nothing new.
   r.shell->run_frame();
-  EXPECT_EQ(r.shell->painted_frames(), painted + 1);
+  EXPECT_EQ(r.app->painted_frames, painted + 1);
   ASSERT_TRUE(r.app->main_shot.image);
   expect_matches_golden(*r.app->main_shot.image, scene_shapes(r.app->fill, r.app->probe),
                         Color32::premultiplied(8, 8, 8, 180));
   r.shell->run_frame();
-  EXPECT_EQ(r.shell->painted_frames(), painted + 1);
+  EXPECT_EQ(r.app->painted_frames, painted + 1);
   fs::remove(temp_settings("motion"));
 }
 
