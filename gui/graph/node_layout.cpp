@@ -5,6 +5,7 @@
 
 #include "engine/canvas.hpp"
 #include "eval/ports.hpp"
+#include "gui/widgets/list_filters.hpp"
 
 namespace olv::gui {
 namespace node_layout_detail {
@@ -33,6 +34,20 @@ void fill_ports(std::vector<NodePortLayout>& out, const std::vector<NodePort>& p
   out.resize(ports.size());
   for (std::size_t i = 0; i < ports.size(); ++i) {
     out[i].id = ports[i].id;
+    out[i].label = ports[i].label;
+    out[i].kind = static_cast<PortKind>(ports[i].kind);
+  }
+}
+
+static_assert(kInstancePortGray == static_cast<std::uint8_t>(PortKind::Grayscale) &&
+              kInstancePortColor == static_cast<std::uint8_t>(PortKind::Color) &&
+              kInstancePortOther == static_cast<std::uint8_t>(PortKind::Any) &&
+              kInstancePortStored == static_cast<std::uint8_t>(PortKind::TypedValue));
+
+void fill_ports(std::vector<NodePortLayout>& out, const std::vector<InstancePort>& ports) {
+  out.resize(ports.size());
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    out[i].id = ports[i].identifier;
     out[i].label = ports[i].label;
     out[i].kind = static_cast<PortKind>(ports[i].kind);
   }
@@ -70,9 +85,18 @@ void base_node_layouts(const Graph& graph, const PackageDocument& package, const
     const Node& node = graph.nodes[k];
     NodeLayout& l = out[k];
     l.id = node.id;
-    const NodePorts ports = node_ports(package, node, index.wires_in(node.id));
-    node_layout_detail::fill_ports(l.inputs, ports.inputs);
-    node_layout_detail::fill_ports(l.outputs, ports.outputs);
+    // An instance shows the instanced graph's interface, or the one its
+    // record keeps for a graph of another package. A record of a graph of
+    // this package is shown as recorded too, as the evaluator reads it.
+    if (node.def == "graph_instance" && !(node.instance && node.instance->package.empty())) {
+      const InstancePorts ports = instance_ports(package, node);
+      node_layout_detail::fill_ports(l.inputs, ports.inputs);
+      node_layout_detail::fill_ports(l.outputs, ports.outputs);
+    } else {
+      const NodePorts ports = node_ports(package, node, index.wires_in(node.id));
+      node_layout_detail::fill_ports(l.inputs, ports.inputs);
+      node_layout_detail::fill_ports(l.outputs, ports.outputs);
+    }
     // Value inputs come first, in identifier order (as the map holds them).
     if (!node.inputValues.empty() && node.def != "graph_instance" && node.def != "missing_node") {
       std::size_t i = 0;

@@ -19,6 +19,7 @@
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
 #include "vrell-libs/toolkit/testing/test_frame.hpp"
 #include "vrell-libs/toolkit/text/font_text.hpp"
+#include "vrell-libs/toolkit/text/tests/font_text_probe.hpp"
 
 namespace olv::gui {
 namespace startup_test {
@@ -373,8 +374,8 @@ TEST(Startup, CreateAppInstallsTheToolkitFontsSoTextIsNotPlaceholderBoxes) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->definitions().proportional.at(1), "icons");
   for (char32_t undo_redo : {U'\uE08A', U'\uE08C'})
-    EXPECT_EQ(text->font_for(undo_redo, tk::FontFamily::Proportional), "icons");
-  EXPECT_EQ(text->font_for(U'\u062A', tk::FontFamily::Proportional), "");
+    EXPECT_EQ(tk::text::FontTextProbe::font_for(*text, undo_redo, tk::FontFamily::Proportional), "icons");
+  EXPECT_EQ(tk::text::FontTextProbe::font_for(*text, U'\u062A', tk::FontFamily::Proportional), "");
 }
 
 TEST(StartFailure, TheDialogShowsTheMessageWithPlainArguments) {
