@@ -163,6 +163,7 @@ std::expected<Value, EngineError> evaluate_parameter_function(Session& session, 
 
   EvalContext context = cook_context(session.cook_inputs(), session.preview_size, session.environment);
   context.fingerprints = session.fingerprint_memo;
+  context.cache_user = session.package.document_id;
   context.requested_nodes = std::vector<NodeId>{id};
   const GraphEvaluation result =
       evaluate_graph(session.package.document, session.package.active_graph, context, *session.cook_cache);

@@ -44,6 +44,7 @@ bool cook_was_cancelled(const SessionCookResult& result) {
 SessionCookResult run_cook_job(const CookJob& job) {
   EvalContext context = cook_context(job.inputs, job.preview_size, job.environment);
   context.cancel = job.cancel;
+  context.cache_user = job.document_id;
   CookCache local;
   CookCache& cache = job.cache ? *job.cache : local;
   return cook_with_cache(job.document, job.graph, job.graphs, context, cache);
@@ -85,6 +86,7 @@ void Session::apply_cook_result(SessionCookResult result) {
 const GraphEvaluation& Session::cook_active_graph() {
   EvalContext context = cook_context(cook_inputs(), preview_size, environment);
   context.fingerprints = fingerprint_memo;
+  context.cache_user = package.document_id;
   apply_cook_result(cook_with_cache(package.document, package.active_graph,
                                     material_source_graphs(package.material_assignment), context, *cook_cache));
   cook_pending = false;
@@ -95,6 +97,7 @@ const GraphEvaluation& Session::cook_active_graph() {
 GraphEvaluation Session::cook_graph_full_size(std::size_t graph) {
   EvalContext context = cook_context(cook_inputs(), std::nullopt, environment);
   context.fingerprints = fingerprint_memo;
+  context.cache_user = package.document_id;
   return evaluate_graph(package.document, graph, context, *cook_cache);
 }
 
@@ -107,6 +110,7 @@ std::optional<CookJob> Session::start_background_cook() {
   job.graphs = material_source_graphs(package.material_assignment);
   job.inputs = cook_inputs();
   job.cache = cook_cache;
+  job.document_id = package.document_id;
   job.preview_size = preview_size;
   job.environment = environment;
   job.generation = generation;

@@ -59,6 +59,8 @@ struct CookJob {
   std::set<std::size_t> graphs;
   std::shared_ptr<const CookInputs> inputs;
   std::shared_ptr<CookCache> cache;
+  // The document cooked, counted among the users of the cache's entries.
+  std::uint64_t document_id = 0;
   std::optional<std::uint32_t> preview_size;
   EvaluationEnvironment environment;
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);

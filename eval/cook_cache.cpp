@@ -170,13 +170,35 @@ std::uint64_t image_content_hash(const Image& image) {
 
 CookCache::CookCache(std::uint64_t budget) : budget_(budget) {}
 
-NodeOutputs CookCache::lookup(std::uint64_t key) {
+namespace {
+
+void add_user(std::vector<std::uint64_t>& users, std::uint64_t user) {
+  if (user != 0 && std::ranges::find(users, user) == users.end()) users.push_back(user);
+}
+
+}  // namespace
+
+NodeOutputs CookCache::lookup(std::uint64_t key, std::uint64_t user) {
   std::lock_guard lock(mutex_);
   ++tick_;
   const auto it = slots_.find(key);
   if (it == slots_.end()) return nullptr;
   last_use_[it->second] = tick_;
-  return entries_[it->second].outputs;
+  Entry& e = entries_[it->second];
+  add_user(e.users, user);
+  return e.outputs;
+}
+
+void CookCache::release_user(std::uint64_t user) {
+  if (user == 0) return;
+  std::lock_guard lock(mutex_);
+  for (std::size_t i = entries_.size(); i-- > 0;) {
+    std::vector<std::uint64_t>& users = entries_[i].users;
+    const auto it = std::ranges::find(users, user);
+    if (it == users.end()) continue;
+    users.erase(it);
+    if (users.empty()) remove_at_locked(i);
+  }
 }
 
 namespace {
@@ -241,9 +263,10 @@ void CookCache::release_locked(const Entry& entry) noexcept {
     }
 }
 
-void CookCache::insert(std::uint64_t key, NodeOutputs outputs) {
-  Entry fresh{key, std::move(outputs), 0};
+void CookCache::insert(std::uint64_t key, NodeOutputs outputs, std::uint64_t user) {
+  Entry fresh{key, std::move(outputs), 0, {}};
   fresh.value_size = value_size(fresh.outputs);
+  if (user != 0) fresh.users.push_back(user);
   std::lock_guard lock(mutex_);
   ++tick_;
   // Room first, so that a failed allocation leaves the tables consistent.
@@ -251,6 +274,8 @@ void CookCache::insert(std::uint64_t key, NodeOutputs outputs) {
   if (last_use_.size() == last_use_.capacity()) last_use_.reserve(std::max<std::size_t>(16, 2 * last_use_.size()));
   const auto [it, inserted] = slots_.try_emplace(key, entries_.size());
   try {
+    if (!inserted)
+      for (const std::uint64_t u : entries_[it->second].users) add_user(fresh.users, u);
     hold_locked(fresh);
   } catch (...) {
     if (inserted) slots_.erase(it);

@@ -39,13 +39,20 @@ class CookCache {
   CookCache(const CookCache&) = delete;
   CookCache& operator=(const CookCache&) = delete;
 
-  // The outputs cached under `key` (marked as just used), or null.
-  NodeOutputs lookup(std::uint64_t key);
-  // Stores the outputs under `key`, replacing an entry of the same key, then
-  // evicts least recently used entries while the total exceeds the budget
-  // and more than one entry is left (the new entry goes last). Evicting an
-  // entry whose buffers other entries share frees none of their bytes.
-  void insert(std::uint64_t key, NodeOutputs outputs);
+  // The outputs cached under `key` (marked as just used), or null. A
+  // `user` other than 0 (the document whose cook asks) is counted among the
+  // entry's users.
+  NodeOutputs lookup(std::uint64_t key, std::uint64_t user = 0);
+  // Stores the outputs under `key`, replacing an entry of the same key (and
+  // keeping its users), then evicts least recently used entries while the
+  // total exceeds the budget and more than one entry is left (the new entry
+  // goes last). Evicting an entry whose buffers other entries share frees
+  // none of their bytes.
+  void insert(std::uint64_t key, NodeOutputs outputs, std::uint64_t user = 0);
+  // The document `user` is gone: it leaves every entry's users, and the
+  // entries that no one else used go with it (an entry no document was
+  // counted for stays).
+  void release_user(std::uint64_t user);
   // Content hash of an image (graph input images): remembered per live pixel
   // buffer, computed outside the lock on a miss.
   std::uint64_t image_hash(const Image& image);
@@ -65,6 +72,8 @@ class CookCache {
     std::uint64_t key = 0;
     NodeOutputs outputs;
     std::uint64_t value_size = 0;  // bytes of the outputs that are not images
+    // The documents whose cooks read or wrote it (usually one or two).
+    std::vector<std::uint64_t> users;
   };
   // A pixel buffer held by one or more entries (one count per image output).
   struct HeldBuffer {

@@ -368,7 +368,7 @@ GraphEvaluation evaluate_graph(const PackageDocument& package, std::size_t graph
     r.key = key;
     r.settings = settings;
     r.base_values = std::move(resolved.base_values);
-    if (NodeOutputs hit = cache.lookup(key)) {
+    if (NodeOutputs hit = cache.lookup(key, ctx->cache_user)) {
       r.parameter_values = plain_parameters(std::move(*params));
       r.outputs = std::move(hit);
       r.from_cache = true;
@@ -398,7 +398,7 @@ GraphEvaluation evaluate_graph(const PackageDocument& package, std::size_t graph
       continue;
     }
     r.outputs = std::make_shared<const std::vector<NodeOutput>>(std::move(*outputs));
-    cache.insert(key, r.outputs);
+    cache.insert(key, r.outputs, ctx->cache_user);
     r.cook_time_ms = static_cast<float>(evaluation_clock_ms() - cook_start);
     result.nodes.insert_or_assign(id, std::move(r));
   }

@@ -79,6 +79,10 @@ struct EvalContext {
   // unchanged; when null, each top-level call keeps its own for its walk
   // and hands it to the instances it evaluates.
   std::shared_ptr<FingerprintMemo> fingerprints;
+  // The document this cook is for (0: none): the cook cache counts it among
+  // the users of every entry the cook reads or writes, so that closing the
+  // document frees what only it used.
+  std::uint64_t cache_user = 0;
 };
 
 struct NodeResult {

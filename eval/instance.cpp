@@ -68,6 +68,7 @@ std::expected<std::vector<NodeOutput>, std::string> evaluate_graph_instance(
       parent.image_source);
   child.depth = parent.depth + 1;
   child.fingerprints = parent.fingerprints;
+  child.cache_user = parent.cache_user;
   for (std::size_t i = 0; i < ports.inputs.size() && i < connected.size(); ++i)
     if (connected[i])
       if (const Image* image = std::get_if<Image>(&*connected[i]))

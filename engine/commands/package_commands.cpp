@@ -67,6 +67,8 @@ std::expected<Json, EngineError> handle_package_close(Session& session, const Js
     session.refresh_package_links();
   }
 
+  // What only the closed package's cooks used can never be used again.
+  if (session.cook_cache) session.cook_cache->release_user(id);
   if (modified && path && session.package_open) reload_dependency(session, *path);
   return Json();
 }

@@ -134,6 +134,40 @@ PackageDocument library_package(std::string name) {
   return doc;
 }
 
+// Closing one of several packages frees the cached outputs that only its
+// cooks used, and keeps those another open package uses too.
+TEST(PackageClose, FreesTheCachedOutputsOnlyItUsed) {
+  Session s = session_with(0);
+  ASSERT_TRUE(s.add_package(library_package("a"), std::nullopt));
+  const std::uint64_t a = s.package.document_id;
+  (void)s.cook_active_graph();
+  const std::uint64_t of_a = s.cook_cache->total_size();
+  ASSERT_GT(of_a, 0u);
+  PackageDocument other = library_package("b");
+  other.graphs[0].nodes[0].params.insert_or_assign("color", Value::of_color({0.25f, 0.5f, 0.75f, 1.0f}));
+  ASSERT_TRUE(s.add_package(std::move(other), std::nullopt));
+  const std::uint64_t b = s.package.document_id;
+  (void)s.cook_active_graph();
+  const std::uint64_t of_both = s.cook_cache->total_size();
+  ASSERT_GT(of_both, of_a);
+  // A third package cooks what the first did: nothing new is cached.
+  ASSERT_TRUE(s.add_package(library_package("c"), std::nullopt));
+  const std::uint64_t c = s.package.document_id;
+  (void)s.cook_active_graph();
+  EXPECT_EQ(s.cook_cache->total_size(), of_both);
+
+  // The first package still uses what the third did.
+  ASSERT_EQ(handle_package_close(s, args({{"document", Json(static_cast<double>(c))}})), Json());
+  EXPECT_EQ(s.cook_cache->total_size(), of_both);
+  // Now no one uses them.
+  ASSERT_EQ(handle_package_close(s, args({{"document", Json(static_cast<double>(a))}})), Json());
+  EXPECT_EQ(s.cook_cache->total_size(), of_both - of_a);
+  const std::vector<std::uint64_t> open = open_ids(s);
+  ASSERT_EQ(std::ranges::count(open, a) + std::ranges::count(open, c), 0);
+  ASSERT_EQ(handle_package_close(s, args({{"document", Json(static_cast<double>(b))}})), Json());
+  EXPECT_EQ(s.cook_cache->total_size(), 0u);
+}
+
 // A package whose graph instances graph "lib" of the package `key`.
 PackageDocument user_of(std::string name, std::string key) {
   PackageDocument doc(std::move(name));

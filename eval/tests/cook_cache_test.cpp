@@ -40,6 +40,29 @@ TEST(CookCache, LeastRecentlyUsedGoesFirst) {
   EXPECT_TRUE(cache.lookup(1) && cache.lookup(3) && cache.lookup(4));
 }
 
+// A document that goes takes the entries only it used; an entry another
+// document used, or that no document was counted for, stays.
+TEST(CookCache, ReleasingAUserFreesWhatOnlyItUsed) {
+  CookCache cache;
+  cache.insert(1, grey_outputs(4), 7);
+  cache.insert(2, grey_outputs(4), 7);
+  EXPECT_TRUE(cache.lookup(2, 8));
+  cache.insert(3, grey_outputs(4));
+  cache.insert(4, grey_outputs(4), 8);
+  cache.insert(1, grey_outputs(2), 9);  // replaced: keeps its user 7
+  cache.release_user(7);
+  EXPECT_FALSE(cache.lookup(1) == nullptr);
+  EXPECT_EQ(cache.total_size(), 3u * 64 + 16);
+  cache.release_user(9);
+  EXPECT_FALSE(cache.lookup(1));
+  cache.release_user(8);
+  EXPECT_FALSE(cache.lookup(2) || cache.lookup(4));
+  EXPECT_TRUE(cache.lookup(3));
+  EXPECT_EQ(cache.total_size(), 64u);
+  cache.release_user(0);
+  EXPECT_TRUE(cache.lookup(3));
+}
+
 TEST(CookCache, BudgetBelowOneEntryKeepsTheLatest) {
   CookCache cache(10);
   const NodeOutputs first = grey_outputs(4, 1.0f);
