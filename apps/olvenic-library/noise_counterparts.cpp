@@ -39,7 +39,8 @@ std::expected<LibraryGraph, std::string> voronoi() {
                  "Randomly placed points, one per cell, and the cells around them: by default the distance to "
                  "the cell's edge (dark borders, the cells rising to their middles); or the distance to the "
                  "nearest point (F1) or the second nearest (F2), a smooth F1, or a random grey per cell; "
-                 "measured Euclidean, Manhattan, Chebyshev or Minkowski.",
+                 "measured Euclidean, Manhattan, Chebyshev or Minkowski (the distance to the edge Euclidean "
+                 "always).",
                  "voronoi, worley, cells, cellular, f1, f2, smooth f1, distance to edge, edges, cell colour, "
                  "cell value, euclidean, manhattan, chebyshev, minkowski, crackle, noise");
   g.input(scale_input(8.0f));
@@ -47,10 +48,13 @@ std::expected<LibraryGraph, std::string> voronoi() {
   // The cells' borders by default: F1 alone is the Cells noise, and a grey
   // per cell the Crystal.
   g.input({"feature", "Feature", 3.0f, 0.0f, 4.0f,
-           "0 F1 (to the nearest point), 1 F2 (to the second nearest), 2 smooth F1, 3 distance to the edge, "
-           "4 cell value (a random grey per cell).",
+           "0 F1 (to the nearest point), 1 F2 (to the second nearest), 2 smooth F1, 3 distance to the edge "
+           "(Euclidean, of the Euclidean cells, in every metric), 4 cell value (a random grey per cell).",
            true});
-  g.input({"metric", "Distance metric", 0.0f, 0.0f, 3.0f, "0 Euclidean, 1 Manhattan, 2 Chebyshev, 3 Minkowski.", true});
+  g.input({"metric", "Distance metric", 0.0f, 0.0f, 3.0f,
+           "0 Euclidean, 1 Manhattan, 2 Chebyshev, 3 Minkowski: the distances and cells of F1, F2, smooth F1 and "
+           "the cell value; the distance to the edge is Euclidean in every metric.",
+           true});
   g.input({"exponent", "Minkowski exponent", 3.0f, 0.5f, 8.0f,
            "The Minkowski distance's exponent: 1 is Manhattan, 2 Euclidean, large ones near Chebyshev."});
   g.input({"smoothness", "Smoothness", 0.3f, 0.05f, 1.0f, "How far smooth F1 rounds the cell borders."});
@@ -66,22 +70,28 @@ std::expected<LibraryGraph, std::string> voronoi() {
                                clamp01(e, "min(exponent - 1, 2 / exponent)"));
   const std::string wi = e.let("1.2 * (" + is_mode(e, "metric", 2) + " + " + mink + " * " + clamp01(e, "1 - 2 / exponent") + ")");
 
+  // The length of the float2 `v` in the metric.
+  auto distance = [&](const std::string& v) {
+    const std::string a = e.let("abs(" + v + ")");
+    const std::string sh = e.let("sqrt(" + a + ".x) + sqrt(" + a + ".y)");
+    return e.let(weighted(e, w2, "sqrt(dot(" + a + ", " + a + "))") + " + " +
+                 weighted(e, w1, "(" + a + ".x + " + a + ".y)") + " + " +
+                 weighted(e, wi, "max(" + a + ".x, " + a + ".y)") + " + " + weighted(e, wh, "(" + sh + " * " + sh + ")"));
+  };
+
   const std::string period = both(e, whole(e, "scale"));
   const std::string seed = seed_offset(e, 0);
   const std::string p = e.let("$pos * " + period);
   const std::string i = e.let("floor(" + p + ")");
   const std::string f = e.let(p + " - " + i);
-  std::string f1 = "8", f2 = "8", id = "0", m = "f2(4)";
+  // The nearest point in the metric (its offset m) and, for the distance
+  // to the edge, the Euclidean nearest (me).
+  std::string f1 = "8", f2 = "8", id = "0", m = "f2(4)", e1 = "8", me = "f2(4)";
   std::vector<std::string> vs, ds, ids;
   for (int oy = -1; oy <= 1; ++oy)
     for (int ox = -1; ox <= 1; ++ox) {
       const Feature pt = feature_point(e, i, f, ox, oy, period, seed, "randomness");
-      const std::string a = e.let("abs(" + pt.v + ")");
-      const std::string sh = e.let("sqrt(" + a + ".x) + sqrt(" + a + ".y)");
-      const std::string d = e.let(weighted(e, w2, "sqrt(dot(" + a + ", " + a + "))") + " + " +
-                                  weighted(e, w1, "(" + a + ".x + " + a + ".y)") + " + " +
-                                  weighted(e, wi, "max(" + a + ".x, " + a + ".y)") + " + " +
-                                  weighted(e, wh, "(" + sh + " * " + sh + ")"));
+      const std::string d = distance(pt.v);
       f2 = e.let("min(" + f2 + ", max(" + f1 + ", " + d + "))");
       // The nearer point's values without a branch: the weight is 1 once d
       // is below f1 by more than a ten-millionth.
@@ -90,6 +100,9 @@ std::expected<LibraryGraph, std::string> voronoi() {
       id = e.let("lerp(" + id + ", " + ids.back() + ", " + nearer + ")");
       m = e.let(m + " + scale(" + pt.v + " - " + m + ", " + nearer + ")");
       f1 = e.let("min(" + f1 + ", " + d + ")");
+      const std::string de = e.let("sqrt(dot(" + pt.v + ", " + pt.v + "))");
+      me = e.let(me + " + scale(" + pt.v + " - " + me + ", " + clamp01(e, "(" + e1 + " - " + de + ") * 10000000") + ")");
+      e1 = e.let("min(" + e1 + ", " + de + ")");
       vs.push_back(pt.v);
       ds.push_back(d);
     }
@@ -99,23 +112,48 @@ std::expected<LibraryGraph, std::string> voronoi() {
   std::string sum = "0";
   for (const std::string& d : ds) sum = e.let(sum + " + exp((" + f1 + " - " + d + ") / " + s + ")");
   const std::string smooth = e.let(f1 + " - " + s + " * log(" + sum + ")");
-  // Distance to the edge: to the nearest bisector between the nearest point
-  // and another one (the nearest itself, w = 0, is pushed out of the way).
-  // The cell across that border is the neighbour's, `beyond`.
-  std::string edge = "8", beyond = "0";
+  // Distance to the edge: to the nearest bisector between the Euclidean
+  // nearest point and another one (the nearest itself, w = 0, is pushed
+  // out of the way), measured Euclidean whatever the metric. A metric's
+  // own borders bend, and the distance to the Euclidean bisector from a
+  // cell chosen by another metric went below 0 wherever the two nearest
+  // points differed: flat black blocks once clamped.
+  std::string edge = "8";
+  for (const std::string& v : vs) {
+    const std::string w = e.let(v + " - " + me);
+    const std::string l2 = e.let("dot(" + w + ", " + w + ")");
+    const std::string b = e.let("dot(scale(" + me + " + " + v + ", 0.5), " + w + ") / sqrt(" + l2 + " + 0.000000000001)");
+    edge = e.let("min(" + edge + ", " + b + " + 8 * " + clamp01(e, "1 - " + l2 + " * 1000000") + ")");
+  }
+  // A cell's grey: a border crossing a pixel gives it each cell's share of
+  // it, not a staircase of whole pixels. The cell is the metric's, and so
+  // is its border, where the difference g = d - f1 of the distances to the
+  // nearest point and another is 0. Its distance in pixels is g over g's
+  // change from one pixel to the next: the distance itself near the border,
+  // where the share is decided, 0 on the border only, and far wherever g
+  // does not change (in the Manhattan and Chebyshev metrics g is flat where
+  // both points lie to one side), the pixel wholly the cell's. (The
+  // distance to the Euclidean bisector went below 0 where the metric's
+  // nearest point was not the Euclidean one, and there gave the pixels
+  // half of another cell's grey, wedges along the borders.) The cell
+  // across the border is `beyond`.
+  const std::string step_x = e.let("vec2(" + period + ".x / $size.x, 0)");
+  const std::string step_y = e.let("vec2(0, " + period + ".y / $size.y)");
+  const std::string f1_x = distance(e.let(m + " - " + step_x));
+  const std::string f1_y = distance(e.let(m + " - " + step_y));
+  std::string border = "8", beyond = "0";
   for (std::size_t k = 0; k < vs.size(); ++k) {
     const std::string& v = vs[k];
     const std::string w = e.let(v + " - " + m);
-    const std::string l2 = e.let("dot(" + w + ", " + w + ")");
-    const std::string b = e.let("dot(scale(" + m + " + " + v + ", 0.5), " + w + ") / sqrt(" + l2 + " + 0.000000000001)");
-    const std::string to = e.let(b + " + 8 * " + clamp01(e, "1 - " + l2 + " * 1000000"));
-    beyond = e.let("lerp(" + beyond + ", " + ids[k] + ", " + clamp01(e, "(" + edge + " - " + to + ") * 10000000") + ")");
-    edge = e.let("min(" + edge + ", " + to + ")");
+    const std::string gap = e.let(ds[k] + " - " + f1);
+    const std::string gx = e.let(distance(e.let(v + " - " + step_x)) + " - " + f1_x + " - " + gap);
+    const std::string gy = e.let(distance(e.let(v + " - " + step_y)) + " - " + f1_y + " - " + gap);
+    const std::string to = e.let(gap + " / sqrt(" + gx + " * " + gx + " + " + gy + " * " + gy + " + 0.00000000000000000001) + 8 * " +
+                                 clamp01(e, "1 - dot(" + w + ", " + w + ") * 1000000"));
+    beyond = e.let("lerp(" + beyond + ", " + ids[k] + ", " + clamp01(e, "(" + border + " - " + to + ") * 10000000") + ")");
+    border = e.let("min(" + border + ", " + to + ")");
   }
-  // A cell's grey: a border crossing a pixel gives it each cell's share of
-  // it, not a staircase of whole pixels.
-  const std::string cell_grey = e.let(
-      "lerp(" + beyond + ", " + id + ", " + clamp01(e, "0.5 + max(" + edge + ", 0) * $size.x / " + period + ".x") + ")");
+  const std::string cell_grey = e.let("lerp(" + beyond + ", " + id + ", " + clamp01(e, "0.5 + " + border) + ")");
   const std::string out = e.let(weighted(e, is_mode(e, "feature", 0), f1 + " * 1.1") + " + " +
                                 weighted(e, is_mode(e, "feature", 1), f2 + " * 0.9") + " + " +
                                 weighted(e, is_mode(e, "feature", 2), "(" + smooth + " + 0.15)") + " + " +

@@ -140,7 +140,9 @@ const std::map<std::string, Traits, std::less<>> kGenerators{
     {"noises/scratches.sbs", {.span_side = 512}},
     {"noises/turbulence.sbs", {}},
     {"noises/value_noise.sbs", {}},
-    {"noises/voronoi.sbs", {.modes = {{"exponent", {{"metric", 3}}}, {"smoothness", {{"feature", 2}}}}}},
+    // The distance to the edge, the default feature, is Euclidean in every metric.
+    {"noises/voronoi.sbs",
+     {.modes = {{"metric", {{"feature", 0}}}, {"exponent", {{"metric", 3}, {"feature", 0}}}, {"smoothness", {{"feature", 2}}}}}},
     {"noises/voronoi_edges.sbs", {}},
     {"noises/white_noise.sbs", {}},
     {"patterns/angular_gradient.sbs", {.seeded = false}},
@@ -1121,6 +1123,59 @@ TEST(LibraryQuality, EveryModeOfTheModalGraphsIsAGoodTileableTexture) {
     expect_good_values(images.front(), c.path);
     expect_tiles(images.front(), c.path, c.hard_edges);
   }
+}
+
+// Voronoi's distance to the edge is measured Euclidean, between the
+// Euclidean cells, whatever the metric: it is 0 on the borders only and
+// rises continuously into every cell, where distances to the Euclidean
+// borders of cells chosen by another metric fell below 0 inside them and
+// clamped to flat black blocks with stair-stepped edges (a tenth of the
+// image with Manhattan or Chebyshev, a fifth with Minkowski 0.5). And a
+// cell value is one grey per cell of the metric: the patches of one grey
+// hold no more greys than there are cells, where wedges of a third grey
+// lay along the borders.
+TEST(LibraryQuality, VoronoiEdgesAndCellValuesHoldInEveryMetric) {
+  constexpr std::uint32_t kSide = 256;
+  constexpr int kCells = 8 * 8;  // the default scale, squared
+  const struct {
+    float metric, exponent;
+  } metrics[] = {{0, 3}, {1, 3}, {2, 3}, {3, 5}, {3, 0.5f}, {3, 1.5f}};
+  for (const auto& m : metrics)
+    for (const std::int32_t seed : {0, 1, 4242}) {
+      SCOPED_TRACE(::testing::Message() << "metric " << m.metric << ", exponent " << m.exponent << ", seed " << seed);
+      const Image edge = cook_package("noises/voronoi.sbs", kSide,
+                                      {{"metric", m.metric}, {"exponent", m.exponent}, {"feature", 3}}, seed);
+      ASSERT_EQ(edge.width(), kSide);
+      std::size_t zeros = 0;
+      float steepest = 0;
+      for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+          const float v = edge.row(y)[x];
+          zeros += v <= 0.0f ? 1 : 0;
+          steepest = std::max({steepest, std::fabs(edge.row(y)[(x + 1) % kSide] - v),
+                               std::fabs(edge.row((y + 1) % kSide)[x] - v)});
+        }
+      EXPECT_LT(double(zeros) / (kSide * kSide), 0.001) << "flat black blocks";
+      // A distance rises by 2.2 / 32 per pixel at most, the steepest step
+      // twice that where a nearer point comes into the cells searched.
+      EXPECT_LT(steepest, 0.15f) << "the distance jumps";
+
+      const Image cells = cook_package("noises/voronoi.sbs", kSide,
+                                       {{"metric", m.metric}, {"exponent", m.exponent}, {"feature", 4}}, seed);
+      ASSERT_EQ(cells.width(), kSide);
+      // The greys of pixels inside a patch of one grey, each neighbour the
+      // same (a border along a row or column has rows of one mixed grey).
+      std::map<float, int> counts;
+      auto at = [&](std::uint32_t x, std::uint32_t y) { return cells.row(y % kSide)[x % kSide]; };
+      for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+          const float v = at(x, y);
+          if (v == at(x + 1, y) && v == at(x + kSide - 1, y) && v == at(x, y + 1) && v == at(x, y + kSide - 1)) ++counts[v];
+        }
+      const auto greys = std::count_if(counts.begin(), counts.end(), [](const auto& c) { return c.second >= 16; });
+      EXPECT_LE(greys, kCells) << "greys of no cell fill parts of cells";
+      EXPECT_GE(greys, kCells * 3 / 4) << "the cells are not one grey each";
+    }
 }
 
 // Colour noise gives one colour per cell: as many colours as pixels per
