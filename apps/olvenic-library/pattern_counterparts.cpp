@@ -52,27 +52,37 @@ FloatInput bevel_input() {
 
 std::expected<LibraryGraph, std::string> gradient() {
   GraphBuilder g("patterns/gradient.sbs", "gradient", "Gradient", kPatterns,
-                 "The gradient of many kinds in one node: linear, quadratic, easing or diagonal ramps, repeated a "
-                 "whole number of times (mirrored, without an edge), or a falloff from white at the centre to "
-                 "black at a radius, round as a sphere's dome, a cone squared, a diamond or a square. A sphere "
-                 "by default.",
+                 "The gradient of many kinds in one node. Ramps: linear, quadratic or easing across or down the "
+                 "image, repeated a whole number of times, which tile when mirrored (up and back down) and "
+                 "otherwise restart at an edge; or diagonal, from the top-left corner to the bottom-right, which "
+                 "tiles only at an even repeat. Falloffs from white at the centre to black at a radius: "
+                 "spherical (a cone, falling evenly with the distance), a sphere's dome, the cone squared "
+                 "(quadratic sphere), a diamond or a square; they tile, and past half the image they meet their "
+                 "neighbours' copies smoothly. A dome by default.",
                  "gradient, linear, quadratic, easing, ease, smoothstep, diagonal, spherical, sphere, dome, "
-                 "quadratic sphere, diamond, square, box, ramp, falloff, mask");
-  // A sphere by default: the plain ramp is the linear gradient's.
-  g.input({"type", "Type", 4.0f, 0.0f, 7.0f,
-           "0 linear, 1 quadratic, 2 easing, 3 diagonal, 4 spherical, 5 quadratic sphere, 6 diamond, 7 square.",
+                 "hemisphere, cone, quadratic sphere, diamond, square, box, ramp, falloff, mask");
+  // A dome by default: the plain ramp is the linear gradient's. The numbers
+  // are those saved graphs hold: the dome is 4, which was named spherical
+  // before the cone took that name as a mode of its own.
+  g.input({"type", "Type", 4.0f, 0.0f, 8.0f,
+           "0 linear, 1 quadratic, 2 easing, 3 diagonal (corner to corner; tiles at an even repeat), 4 dome "
+           "(a sphere's height), 5 quadratic sphere, 6 diamond, 7 square, 8 spherical (1 at the centre falling "
+           "evenly to 0 at the radius).",
            true});
-  g.input({"repeat", "Repeat", 1.0f, 1.0f, 16.0f, "How many times a ramp repeats across the image.", true});
+  g.input({"repeat", "Repeat", 1.0f, 1.0f, 16.0f,
+           "How many times a ramp repeats across the image (the diagonal: along the diagonal).", true});
   g.input({"mirror", "Mirror", 1.0f, 0.0f, 1.0f,
            "0: each repeat ramps up and starts again; 1: it ramps up and back down, without an edge."});
   g.input({"vertical", "Vertical", 0.0f, 0.0f, 1.0f, "0: a ramp across the image; 1: down it.", true});
   g.input({"radius", "Radius", 0.5f, 0.05f, 0.71f,
-           "Where a falloff (spherical to square) reaches black, relative to the image."});
+           "Where a falloff (types 4 to 8) reaches black, relative to the image."});
   Expr e;
   const std::string n = whole(e, "repeat");
-  // Linear ramps: across, down or along the diagonal, a whole number of
-  // times, so the ends meet.
-  const std::string dir = e.let("vec2(1 - vertical, vertical) + scale(f2(1) - vec2(1 - vertical, vertical), " +
+  // Linear ramps: across or down a whole number of times, so the ends
+  // meet; or along the diagonal, the whole diagonal once per repeat, from
+  // (0, 0) to (1, 1): x + y rises by 2 over it. Its ends meet across the
+  // image's edges at an even repeat only (each edge moves x + y by 1).
+  const std::string dir = e.let("vec2(1 - vertical, vertical) + scale(f2(0.5) - vec2(1 - vertical, vertical), " +
                                 is_mode(e, "type", 3) + ")");
   // One ramp across or down (the defaults) is the pixel's own coordinate,
   // already in [0, 1): the product by one and the wrap would give it back
@@ -100,6 +110,7 @@ std::expected<LibraryGraph, std::string> gradient() {
   const std::string over = e.let("max(abs(" + v + ") - " + both(e, "0.5 - " + w) + ", f2(0))");
   const std::string a = e.let("abs(" + v + ") - scale(" + over + " * " + over + ", 1 / max(2 * " + w + ", 0.000001))");
   auto falloff = [&](const std::string& distance) { return clamp01(e, "1 - " + distance + " / radius"); };
+  // Spherical: falling evenly with the round distance, a cone.
   const std::string r = falloff(e.let("sqrt(dot(" + a + ", " + a + "))"));
   // A sphere's dome: its height over the disc, sqrt(1 - x^2) at x = 1 - r.
   const std::string dome = e.let("sqrt(max(" + r + " * (2 - " + r + "), 0))");
@@ -108,7 +119,7 @@ std::expected<LibraryGraph, std::string> gradient() {
   const std::string quadratic = e.let(t + " * " + t);
   const std::string easing = e.let(t + " * " + t + " * (3 - 2 * " + t + ")");
   g.output(g.pixels(e.body(choice(e, e.let("floor(type + 0.5)"),
-                                  {t, quadratic, easing, t, dome, e.let(r + " * " + r), diamond, square}))));
+                                  {t, quadratic, easing, t, dome, e.let(r + " * " + r), diamond, square, r}))));
   return g.finish();
 }
 

@@ -1000,8 +1000,9 @@ TEST(LibraryQuality, MarbleHasDarkVeinsInAnEvenStone) {
 // Gradient is more than the linear ramp: at its defaults it draws another
 // picture than the linear gradient's, and each falloff has the volume its
 // name promises over the image (radius 0.5): a sphere's dome two thirds
-// of its disc's area, the cone squared a sixth, the diamond's pyramid a
-// third of its square's area (half the image), the square's pyramid a third.
+// of its disc's area, the spherical cone a third, the cone squared a
+// sixth, the diamond's pyramid a third of its square's area (half the
+// image), the square's pyramid a third.
 TEST(LibraryQuality, GradientOffersFalloffsOfTheirOwnShapes) {
   constexpr std::uint32_t kSide = 256;
   const Image gradient = cook_package("patterns/gradient.sbs", kSide, {});
@@ -1010,10 +1011,47 @@ TEST(LibraryQuality, GradientOffersFalloffsOfTheirOwnShapes) {
   const struct {
     float type;
     double mean;
-  } cases[] = {{4, 3.14159265 / 6}, {5, 3.14159265 / 24}, {6, 1.0 / 6}, {7, 1.0 / 3}};
+  } cases[] = {{4, 3.14159265 / 6}, {8, 3.14159265 / 12}, {5, 3.14159265 / 24}, {6, 1.0 / 6}, {7, 1.0 / 3}};
   for (const auto& c : cases) {
     const Image im = cook_package("patterns/gradient.sbs", kSide, {{"type", c.type}, {"radius", 0.5f}});
     EXPECT_NEAR(spread_of(im).mean, c.mean, 0.005) << "type " << c.type;
+  }
+}
+
+// Each gradient draws the profile its name says, at every pixel: spherical
+// falls evenly with the distance from the centre (0.5 at half the radius),
+// the dome is a sphere's height over its disc (0.87 there) and the
+// quadratic sphere the cone squared (0.25); the diagonal is one ramp from
+// the top-left corner to the bottom-right, (x + y) / 2, or up to the
+// anti-diagonal and back down mirrored, where it restarted at the
+// anti-diagonal.
+TEST(LibraryQuality, GradientProfilesAreTheOnesTheirNamesSay) {
+  constexpr std::uint32_t kSide = 64;
+  constexpr double kRadius = 0.4;
+  const struct {
+    float type, mirror;
+    double (*profile)(double x, double y);
+  } cases[] = {
+      {8, 1, [](double x, double y) { return std::max(1 - std::hypot(x - 0.5, y - 0.5) / kRadius, 0.0); }},
+      {4, 1,
+       [](double x, double y) {
+         const double q = std::min(std::hypot(x - 0.5, y - 0.5) / kRadius, 1.0);
+         return std::sqrt(1 - q * q);
+       }},
+      {5, 1, [](double x, double y) { return std::pow(std::max(1 - std::hypot(x - 0.5, y - 0.5) / kRadius, 0.0), 2); }},
+      {3, 0, [](double x, double y) { return (x + y) / 2; }},
+      {3, 1, [](double x, double y) { return 1 - std::fabs(x + y - 1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << ", mirror " << c.mirror);
+    const Image im =
+        cook_package("patterns/gradient.sbs", kSide, {{"type", c.type}, {"mirror", c.mirror}, {"radius", float(kRadius)}});
+    ASSERT_EQ(im.width(), kSide);
+    double worst = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x)
+        worst = std::max(worst, std::fabs(im.row(y)[x] - c.profile((x + 0.5) / kSide, (y + 0.5) / kSide)));
+    EXPECT_LT(worst, 1e-4);
   }
 }
 
@@ -1024,7 +1062,7 @@ TEST(LibraryQuality, GradientOffersFalloffsOfTheirOwnShapes) {
 // about (by four to six mean steps) and drew a ridge or a valley there.
 TEST(LibraryQuality, GradientFalloffsPastHalfTheImageMeetTheirCopiesSmoothly) {
   constexpr std::uint32_t kSide = 256;
-  for (const float type : {4.0f, 5.0f, 6.0f, 7.0f}) {
+  for (const float type : {4.0f, 5.0f, 6.0f, 7.0f, 8.0f}) {
     const Image im = cook_package("patterns/gradient.sbs", kSide, {{"type", type}, {"radius", 0.71f}});
     ASSERT_EQ(im.width(), kSide);
     for (const bool rows : {false, true}) {
@@ -1097,10 +1135,11 @@ TEST(LibraryQuality, EveryModeOfTheModalGraphsIsAGoodTileableTexture) {
       {"patterns/gradient.sbs", {{"type", 0}}},
       {"patterns/gradient.sbs", {{"type", 1}, {"repeat", 3}, {"mirror", 0}}, true},
       {"patterns/gradient.sbs", {{"type", 2}, {"vertical", 1}}},
-      {"patterns/gradient.sbs", {{"type", 3}}},
+      {"patterns/gradient.sbs", {{"type", 3}, {"repeat", 2}}},
       {"patterns/gradient.sbs", {{"type", 5}}},
       {"patterns/gradient.sbs", {{"type", 6}}},
       {"patterns/gradient.sbs", {{"type", 7}}},
+      {"patterns/gradient.sbs", {{"type", 8}}},
       {"patterns/wood.sbs", {{"knots", 8}, {"knot_size", 1}}},
       {"patterns/wave.sbs", {{"type", 1}, {"profile", 1}, {"distortion", 1}}, true},
       {"patterns/wave.sbs", {{"profile", 2}, {"direction", 1}, {"distortion", 2}}},
