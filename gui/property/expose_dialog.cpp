@@ -8,6 +8,7 @@
 #include "engine/session.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/property/expose_pieces.hpp"
+#include "gui/property/inheritance.hpp"
 #include "gui/property/parameter_value.hpp"
 #include "gui/property/value_input_menus.hpp"
 #include "gui/shell/app.hpp"
@@ -192,20 +193,13 @@ void expose_form(tk::Ui& ui, ExposedParameter& p, bool& focus, const Session& se
   using namespace expose_dialog_detail;
   expose_parameter_form_grid(ui, [&](tk::Ui& grid) {
     form_row(grid, "Identifier", [&](tk::Ui& cell) {
-      tk::TextEdit field = tk::TextEdit::singleline(p.id);
-      field.label = "Identifier";
-      field.id = cell.make_id("expose-identifier");
-      field.request_focus = focus;
+      const LabelledFieldOptions options{cell.make_id("expose-identifier"), focus, true};
       focus = false;
-      field.enter_to_default = true;
-      if (field.show(cell).submitted) entered = true;
+      if (labelled_text_field(cell, "Identifier", p.id, options).submitted) entered = true;
     });
     form_row(grid, "Label", [&](tk::Ui& cell) {
-      tk::TextEdit field = tk::TextEdit::singleline(p.label);
-      field.label = "Label";
-      field.id = cell.make_id("expose-label");
-      field.enter_to_default = true;
-      if (field.show(cell).submitted) entered = true;
+      const LabelledFieldOptions options{cell.make_id("expose-label"), false, true};
+      if (labelled_text_field(cell, "Label", p.label, options).submitted) entered = true;
     });
     form_row(grid, "Group", [&](tk::Ui& cell) {
       if (expose_group_field(cell, p.group, session)) entered = true;

@@ -94,13 +94,17 @@ void open_parameter_function(AppShell& app, const Node& node, std::string_view p
   run_parameter_binding(app, node, parameter, kind);
 }
 
-tk::Response labelled_text_field(tk::Ui& ui, std::string_view label, std::string& text) {
+tk::TextEditOutput labelled_text_field(tk::Ui& ui, std::string_view label, std::string& text,
+                                      const LabelledFieldOptions& options) {
   tk::TextEdit field = tk::TextEdit::singleline(text);
   field.desired_width = ui.available_width();
   field.label = std::string(label);
+  field.id = options.id;
+  field.request_focus = options.request_focus;
+  field.enter_to_default = options.enter_to_default;
   const tk::TextEditOutput out = field.show(ui);
   set_accessible_label(ui.ctx(), out.response, AccessRole::TextInput, label);
-  return out.response;
+  return out;
 }
 
 }  // namespace olv::gui

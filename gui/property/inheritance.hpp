@@ -64,8 +64,20 @@ void run_parameter_binding(AppShell& app, const Node& node, std::string_view par
 void base_inheritance_menu(AppShell& app, vrell::tk::Ui& ui, const Node& node, std::uint8_t base_kind);
 void open_parameter_function(AppShell& app, const Node& node, std::string_view parameter, std::uint8_t base_kind);
 
-// A one-line field as wide as the space, editing `text` in place, named
-// `label` for accessibility (the caller draws the visible label).
-vrell::tk::Response labelled_text_field(vrell::tk::Ui& ui, std::string_view label, std::string& text);
+// What a dialog's form adds to a labelled field: its id, a request for the
+// keyboard, and Enter left for the dialog's default button (see
+// `vrell::tk::TextEdit`).
+struct LabelledFieldOptions {
+  std::optional<vrell::tk::Id> id{};
+  bool request_focus = false;
+  bool enter_to_default = false;
+};
+
+// A one-line field as wide as the space (measured before it is added),
+// editing `text` in place, named `label` for accessibility with the role
+// TextInput (the caller draws the visible label). Gives the field's
+// output: its response, and whether Enter or Escape ended the typing.
+vrell::tk::TextEditOutput labelled_text_field(vrell::tk::Ui& ui, std::string_view label, std::string& text,
+                                              const LabelledFieldOptions& options = {});
 
 }  // namespace olv::gui

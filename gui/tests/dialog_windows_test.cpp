@@ -992,6 +992,65 @@ TEST(ExposeDialog, EnterConfirmsValidEntriesFromAOneLineField) {
   EXPECT_EQ(f.sent[0].first, "graph.exposed.add");
 }
 
+// The Identifier and Label rows are labelled fields as wide as their
+// column: typing edits the proposal, Enter in either confirms, and every
+// field of the form (the Description too) ends inside the card's margin,
+// also after the frames in which the grid settles its column widths.
+TEST(ExposeDialog, IdentifierAndLabelFieldsFillTheirColumnInsideTheCard) {
+  Fixture f;
+  ExposeDialog d;
+  d.document = f.app().session.package.document_id;
+  d.graph = 0;
+  d.node = 4;
+  d.parameter = "scale";
+  d.proposed.id = "";
+  d.proposed.label = "";
+  d.proposed.default_value = Value::of_float(0.5f);
+  f.app().shell.expose_dialog = d;
+  f.app().shell.expose_focus_pending = true;
+  f.step(4);
+  const auto card = [&]() -> tk::Rect {
+    for (const tk::AccessNode& n : f.access().nodes)
+      if (n.role == tk::AccessRole::Dialog) return n.rect;
+    return {};
+  };
+  const auto in_dialog = [&](tk::AccessRole role, std::string_view label) -> const tk::AccessNode* {
+    for (const tk::AccessNode& n : f.access().nodes)
+      if (n.role == role && n.label == label && card().contains(n.rect.center())) return &n;
+    return nullptr;
+  };
+  const tk::AccessNode* identifier = in_dialog(tk::AccessRole::TextInput, "Identifier");
+  const tk::AccessNode* label = in_dialog(tk::AccessRole::TextInput, "Label");
+  const tk::AccessNode* description = in_dialog(tk::AccessRole::MultilineTextInput, "Description");
+  ASSERT_TRUE(identifier && label && description);
+  EXPECT_EQ(f.h->ctx().focused(), identifier->id);
+  const float inner_right = card().max.x - 16.f;
+  for (const tk::AccessNode* n : {identifier, label, description}) {
+    SCOPED_TRACE(n->label);
+    EXPECT_LE(n->rect.max.x, inner_right + 0.01f) << "past the card's margin by " << n->rect.max.x - inner_right;
+    // As wide as the column: all three end at the same edge.
+    EXPECT_FLOAT_EQ(n->rect.max.x, description->rect.max.x);
+    EXPECT_GT(n->rect.width(), 200.f);
+  }
+
+  f.h->toolkit().text("rough_amount");
+  f.step();
+  ASSERT_TRUE(f.app().shell.expose_dialog);
+  EXPECT_EQ(f.app().shell.expose_dialog->proposed.id, "rough_amount");
+  f.click_at(in_dialog(tk::AccessRole::TextInput, "Label")->rect.center());
+  f.h->toolkit().text("Rough amount");
+  f.step();
+  ASSERT_TRUE(f.app().shell.expose_dialog);
+  EXPECT_EQ(f.app().shell.expose_dialog->proposed.label, "Rough amount");
+  EXPECT_TRUE(f.sent.empty());
+  f.key(tk::Key::Enter);
+  f.step();
+  EXPECT_FALSE(f.app().shell.expose_dialog);
+  ASSERT_EQ(f.sent.size(), 1u);
+  EXPECT_EQ(f.sent[0].first, "graph.exposed.add");
+  EXPECT_NE(json_text(f.sent[0].second).find("\"rough_amount\""), std::string::npos) << json_text(f.sent[0].second);
+}
+
 TEST(HomeWindow, ASamplePickOpensItAsAPackageAndClosesHomeEvenOnFailure) {
   Fixture f;
   f.answer = [](std::string_view, const Json&) -> std::expected<Json, EngineError> {

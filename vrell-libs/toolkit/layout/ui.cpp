@@ -27,7 +27,14 @@ Rect Ui::available_rect() const {
   if (grid_) {
     const float x = grid_->col_x(grid_->col);
     const float w = grid_->width_of(grid_->col);
-    return {{x, grid_->row_top}, {w > 0.f ? x + w : max_rect_.max.x, max_rect_.max.y}};
+    // A column remembers its widest cell, and a cell that fills its column
+    // is as wide as that: left alone, a width taken when the column started
+    // further left (the label column was narrower, a scroll bar had not yet
+    // appeared) would carry the cell past the grid's right edge in every
+    // later frame. A column that starts inside the region ends at its edge.
+    float right = w > 0.f ? x + w : max_rect_.max.x;
+    if (x < max_rect_.max.x) right = std::min(right, max_rect_.max.x);
+    return {{x, grid_->row_top}, {right, max_rect_.max.y}};
   }
   switch (layout_.main_dir) {
     case Direction::TopDown:
