@@ -16,6 +16,7 @@
 #include "gui/export/output_selection.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/shell/ui_actions.hpp"
+#include "gui/style/theme.hpp"
 #include "gui/testing/app_harness.hpp"
 
 namespace olv::gui {
@@ -179,6 +180,84 @@ TEST(ExportWindowBody, OpenersChooseTheTabAndCloseLosesEdits) {
   EXPECT_EQ(w.toasts(), std::vector<std::string>{".olvmat export isn't available yet (#190)"});
   EXPECT_TRUE(w.ui().windows.export_window);
   EXPECT_EQ(olvmat_proposed_name(w.app()), "Wall.olvmat");
+}
+
+// What the Export window paints on top of its own frame: the frame's fill,
+// and the colours of the fills and texts inside it that follow it in the
+// frame's shapes.
+struct WindowPaint {
+  std::optional<tk::Color32> frame_fill;
+  std::vector<tk::Color32> fills, texts;
+};
+
+WindowPaint export_window_paint(Window& w) {
+  WindowPaint out;
+  const tk::AccessNode* window = w.node(tk::AccessRole::Window, "Export");
+  if (window == nullptr) return out;
+  const std::vector<tk::ClippedShape>& shapes = w.h->toolkit().output().shapes;
+  std::size_t first = shapes.size();
+  for (std::size_t i = 0; i < shapes.size(); ++i)
+    if (const auto* r = std::get_if<tk::RectShape>(&shapes[i].shape);
+        r != nullptr && r->blur == 0.f && r->rect == window->rect && r->fill.a == 255) {
+      out.frame_fill = r->fill;
+      first = i + 1;
+    }
+  for (std::size_t i = first; i < shapes.size(); ++i) {
+    if (!window->rect.contains_rect(tk::visual_bounds(shapes[i].shape))) continue;
+    if (const auto* r = std::get_if<tk::RectShape>(&shapes[i].shape); r != nullptr && r->fill.a > 0)
+      out.fills.push_back(r->fill);
+    if (const auto* t = std::get_if<tk::TextShape>(&shapes[i].shape))
+      out.texts.push_back(t->override_color.a > 0 ? t->override_color : t->galley->job.color);
+  }
+  return out;
+}
+
+float luminance(tk::Color32 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// With a light palette, chosen before the window opens or while it is
+// open, the window is drawn in it on every tab: its frame in the surface
+// colour, its fills light but for the accent button, and every text dark
+// but for the accent button's label.
+TEST(ExportWindowBody, FollowsALightThemeChosenBeforeOrWhileItIsOpen) {
+  struct Case {
+    Brightness brightness;
+    bool while_open;
+    std::string_view action;
+  };
+  for (const Case& c : {Case{Brightness::Light, false, "ui.export"}, Case{Brightness::Light, true, "ui.export"},
+                        Case{Brightness::MediumLight, false, "file.exportMaterial"},
+                        Case{Brightness::Light, true, "file.exportMaterial"}}) {
+    SCOPED_TRACE(std::string(c.action) + (c.while_open ? " changed while open" : " set before opening") +
+                 " brightness " + std::to_string(static_cast<int>(c.brightness)));
+    Window w;
+    if (!c.while_open) {
+      w.ui().prefs.brightness = c.brightness;
+      w.step();
+    }
+    w.open(c.action);
+    if (c.while_open) {
+      ASSERT_EQ(export_window_paint(w).frame_fill, theme_colors(w.h->ctx()).colors[slot::surface]);
+      ASSERT_LT(luminance(*export_window_paint(w).frame_fill), 128.f) << "the window did not start dark";
+      w.ui().prefs.brightness = c.brightness;
+      w.step(2);
+    }
+    const ThemeColors palette = build_theme_colors(c.brightness, w.ui().prefs.accent);
+    ASSERT_EQ(theme_colors(w.h->ctx()), palette);
+    const WindowPaint paint = export_window_paint(w);
+    ASSERT_TRUE(paint.frame_fill);
+    EXPECT_EQ(*paint.frame_fill, palette.colors[slot::surface]);
+    ASSERT_FALSE(paint.texts.empty());
+    const std::array accents{palette.colors[slot::accent], palette.colors[slot::accent_strong],
+                             palette.colors[slot::accent_mid]};
+    std::size_t dark_fills = 0, light_texts = 0;
+    for (const tk::Color32 f : paint.fills)
+      if (luminance(f) < 128.f && std::find(accents.begin(), accents.end(), f) == accents.end()) ++dark_fills;
+    for (const tk::Color32 t : paint.texts)
+      if (luminance(t) >= 128.f) ++light_texts;
+    EXPECT_EQ(dark_fills, 0u);
+    // The accent button's label is the one light text.
+    EXPECT_LE(light_texts, 1u) << "of " << paint.texts.size() << " texts";
+  }
 }
 
 TEST(ExportWindowBody, BatchSizesFollowTheLinkRule) {

@@ -126,5 +126,32 @@ TEST(Layout, GridAlignsColumnsWithItsSpacing) {
   EXPECT_EQ(cells[4].min.y, kArea.min.y + 24.f + 10.f + 20.f + 10.f + Style{}.spacing.item_spacing.y - 10.f);
 }
 
+// A cell that fills what is left of its row: the first row's label is
+// narrow, so in the first frame the second column starts further left and
+// its filling cell is wider than it can be once the wider label of the
+// next row has moved the column right. From then on every filling cell
+// ends at the region's right edge, not past it by the difference.
+TEST(Layout, AGridCellFillingItsColumnEndsAtTheRegionsEdge) {
+  Harness h;
+  std::vector<Rect> fills;
+  auto frame = [&](Context& ctx) {
+    fills.clear();
+    Ui ui(ctx, LayerId::background(), Id::of("t"), kArea);
+    Grid("g").spacing({16.f, 10.f}).num_columns(2).show(ui, [&](Ui& g) {
+      for (const float label : {40.f, 70.f}) {
+        g.allocate_space({label, 20.f});
+        fills.push_back(g.allocate_space({g.available_width(), 20.f}));
+        g.end_row();
+      }
+    });
+  };
+  for (int i = 0; i < 3; ++i) h.step(frame);
+  ASSERT_EQ(fills.size(), 2u);
+  for (const Rect& r : fills) {
+    EXPECT_EQ(r.min.x, kArea.min.x + 70.f + 16.f);
+    EXPECT_EQ(r.max.x, kArea.max.x);
+  }
+}
+
 }  // namespace layout_test
 }  // namespace vrell::tk
