@@ -171,6 +171,52 @@ TEST(OlvenicExport, OpenedFromTheFileMenuReturnExports) {
   EXPECT_NE(std::find(toasts.begin(), toasts.end(), "Exported 6 files"), toasts.end());
 }
 
+// The share of the Export window's pixels at least as bright as `level`
+// (0..255, the mean of the three channels).
+double bright_share(const Capture& shot, int level) {
+  std::size_t bright = 0, all = 0;
+  for (std::uint32_t y = kExportWindow.y; y < kExportWindow.y + kExportWindow.height; ++y)
+    for (std::uint32_t x = kExportWindow.x; x < kExportWindow.x + kExportWindow.width; ++x, ++all) {
+      const Rgb c = shot.at(x, y);
+      if ((c.r + c.g + c.b) / 3 >= level) ++bright;
+    }
+  return all == 0 ? 0.0 : static_cast<double>(bright) / static_cast<double>(all);
+}
+
+// A light theme chosen through the control protocol: the Export window
+// opened under it is light, and the window stays open through a change to
+// a dark theme and back, on its material tab, following each.
+TEST(OlvenicExport, TheWindowFollowsALightTheme) {
+  SKIP_WITHOUT_WINDOW();
+  TempDir work("export-light-e2e");
+  auto app = launch_on_new_wall(work.path() / "wall.sbs");
+  ASSERT_NE(app, nullptr);
+  const auto away = [&] {
+    app->input(JsonArray{json_object({{"type", Json("move")}, {"pos", Json(JsonArray{Json(5.0), Json(950.0)})}})});
+    app->settle();
+  };
+  app->ok("ui.set", parse_or_null(R"({"prefs":{"brightness":"light"}})"));
+  app->ok("ui.menu.invoke", parse_or_null(R"({"id":"ui.export"})"));
+  away();
+  ASSERT_TRUE(export_window_open(*app));
+  const Capture opened = keep(app->screenshot(), "export_light");
+  // The surface (#f3f5f8) with the fields' and buttons' light fills covers
+  // the window; the darkest parts are text, outlines and the accent button.
+  EXPECT_GT(bright_share(opened, 200), 0.8);
+  EXPECT_TRUE(region_is(opened, {kExportWindow.x + 20, kExportWindow.y + kExportWindow.height - 26, 200, 12},
+                        Rgb::hex("#f3f5f8"), 2));
+
+  app->ok("ui.set", parse_or_null(R"({"prefs":{"brightness":"mediumDark"}})"));
+  app->ok("ui.set", json_object({{"exportTab", Json("olvmat")}}));
+  away();
+  ASSERT_TRUE(export_window_open(*app));
+  EXPECT_LT(bright_share(keep(app->screenshot(), "export_material_dark"), 200), 0.2);
+  app->ok("ui.set", parse_or_null(R"({"prefs":{"brightness":"light"}})"));
+  app->settle();
+  const Capture changed = keep(app->screenshot(), "export_material_light");
+  EXPECT_GT(bright_share(changed, 200), 0.8);
+}
+
 // An autosave is a package archive the command-line program reads.
 TEST(OlvenicAutosave, TheArchiveOpensInTheCommandLineProgram) {
   TempDir work("autosave-e2e");
