@@ -494,68 +494,206 @@ std::expected<LibraryGraph, std::string> color_to_mask() {
   return g.finish();
 }
 
-// One direction of Make it tile: near the two edges across `axis` (0 for
-// x, 1 for y) the image moved by half along it, whose edges join. The image
-// is taken apart into three bands, each switched from the copy to the
-// original over a distance of its own size: large shapes (the image's
-// broad blur) fade over the whole border; the fine detail (the image less
-// its slight blur) switches along a ragged line, so nothing shows twice as
-// a ghost; the shading between them fades across that line over a third
-// of the border, so it shows no cut where the two images' shading differ.
-// The moved copy's own seam lies in the middle of the image, where the
-// original shows.
-NodeId tile_across(GraphBuilder& g, NodeId image, int axis) {
-  const NodeId blurred = g.node("blur", {{"intensity", f1(24.0f)}}, {{image, "input"}});
-  const NodeId slightly = g.node("blur", {{"intensity", f1(3.0f)}}, {{image, "input"}});
+// Make it tile shows, near the two edges across `axis` (0 for x, 1 for y),
+// the image moved by half along it, whose edges join, and the original
+// further in. Its pieces, each a pass over the image:
+
+// The image moved by half along `axis`, at the position `p`.
+std::string moved_by_half(Expr& e, const std::string& p, int axis) {
+  return e.let(fract(e, p + (axis == 0 ? " + vec2(0.5, 0)" : " + vec2(0, 0.5)")));
+}
+
+// How much the detail of the moved copy and of the original (each less its
+// broad blur, `broad`) differ at each pixel: summed over the channels, in
+// red their distance, in green their difference.
+NodeId detail_difference(GraphBuilder& g, NodeId image, NodeId broad, int axis) {
+  Expr e;
+  const std::string p = e.let("$pos");
+  const std::string m = moved_by_half(e, p, axis);
+  const std::string d =
+      e.let("(" + col(0, p) + " - " + col(1, p) + ") - (" + col(0, m) + " - " + col(1, m) + ")");
+  return g.color_pixels(e.body("vec4(dot(abs(" + d + "), f4(1)), dot(" + d + ", f4(1)), 0, 1)"),
+                        {{image, "input0"}, {broad, "input1"}});
+}
+
+// The cut is chosen on images of this many pixels across, whatever the
+// size of the graph: it lies at the same places at every size, and the
+// search costs the same.
+constexpr int kCutSearchLog2 = 8;
+
+// The detail difference `difference`'s distance made the largest within a
+// few pixels along the cut (`axis` the direction across it) and one pixel
+// across it, of 1/256 of the image each: a place next to a joint is as dear
+// as the joint, so the cut keeps off it by more than its blend.
+NodeId spread_along_cut(GraphBuilder& g, NodeId difference, int axis) {
+  Expr e;
+  const std::string p = e.let("$pos");
+  std::string most;
+  for (int across = -1; across <= 1; ++across)
+    for (int along = -2; along <= 2; ++along) {
+      const int dx = axis == 0 ? across : along, dy = axis == 0 ? along : across;
+      const std::string s =
+          e.let(col(0, p + " + vec2(" + std::to_string(dx / 256.0) + ", " + std::to_string(dy / 256.0) + ")") + ".x");
+      most = most.empty() ? s : e.let("max(" + most + ", " + s + ")");
+    }
+  const NodeId n = g.pixels(e.body(most), {{difference, "input0"}});
+  g.size(n, kCutSearchLog2, true);
+  return n;
+}
+
+// How sharply the detail difference `difference` changes at each pixel: its
+// departure from the mean of its four neighbours 1/256 of the image away,
+// high at a joint or an edge that only one image has, low in shading.
+NodeId difference_sharpness(GraphBuilder& g, NodeId difference) {
+  Expr e;
+  const std::string p = e.let("$pos");
+  const std::string d = std::to_string(1 / 256.0);
+  const std::string around = e.let(col(0, p + " + vec2(" + d + ", 0)") + ".y + " + col(0, p + " - vec2(" + d + ", 0)") +
+                                   ".y + " + col(0, p + " + vec2(0, " + d + ")") + ".y + " +
+                                   col(0, p + " - vec2(0, " + d + ")") + ".y");
+  const NodeId n = g.pixels(e.body("abs(" + col(0, p) + ".y - " + around + " * 0.25)"), {{difference, "input0"}});
+  g.size(n, kCutSearchLog2, true);
+  return n;
+}
+
+// The number of places in each border where the cut may cross a row (or a
+// column, down): it goes through the one where the two images differ
+// least, which is found among them all at every pixel.
+constexpr int kCutPlaces = 16;
+
+// How deep into the border (from the nearer edge across `axis`) the cut
+// crosses each row (or column, down): at the place where `difference`, the
+// detail difference spread along the cut, is least. The places lie
+// between `spread` either side of the border's middle (a share of the
+// border); the farther from the middle, the slightly dearer, so an even
+// difference keeps the cut there.
+NodeId cut_depth(GraphBuilder& g, NodeId difference, int axis) {
+  Expr e;
+  const std::string p = e.let("$pos");
+  const std::string along = e.let(p + (axis == 0 ? ".x" : ".y"));
+  const std::string across = e.let(p + (axis == 0 ? ".y" : ".x"));
+  // 0 in the first half, 1 in the second, and the way in from that edge.
+  const std::string from = e.let("floor(" + along + " + 0.5)");
+  const std::string inward = e.let("1 - 2 * " + from);
+  const std::string spread = e.let("width * (0.04 + 0.31 * roughness)");
+  std::string best, cut;
+  for (int k = 0; k < kCutPlaces; ++k) {
+    const double t = 2.0 * k / (kCutPlaces - 1) - 1.0;
+    const std::string depth = e.let("width * 0.5 + " + spread + " * " + std::to_string(t));
+    const std::string at = e.let(from + " + " + inward + " * " + depth);
+    const std::string pos = e.let(axis == 0 ? "vec2(" + at + ", " + across + ")" : "vec2(" + across + ", " + at + ")");
+    const std::string cost = e.let(lum(0, pos) + " + " + std::to_string(0.03 * t * t));
+    if (k == 0) {
+      best = cost;
+      cut = depth;
+    } else {
+      cut = e.let("if(" + cost + " < " + best + ", " + depth + ", " + cut + ")");
+      best = e.let("min(" + cost + ", " + best + ")");
+    }
+  }
+  const NodeId n = g.pixels(e.body(cut), {{difference, "input0"}});
+  g.size(n, kCutSearchLog2, true);
+  return n;
+}
+
+// 1 on the edge's side of the cut through the border, where the moved copy
+// shows, 0 on the other side. The cut's depth, `depth`, is first taken as
+// the median of five rows (columns) 2/256 of the image apart: a place
+// chosen by a few rows alone, by a hair's difference, would show as a
+// sliver of the other image.
+NodeId copy_side(GraphBuilder& g, NodeId depth, int axis) {
   Expr e;
   const std::string p = e.let("$pos");
   const std::string a = axis == 0 ? ".x" : ".y";
-  const std::string moved = e.let(fract(e, p + (axis == 0 ? " + vec2(0.5, 0)" : " + vec2(0, 0.5)")));
+  std::string v[5];
+  for (int k = 0; k < 5; ++k) {
+    const double o = (k - 2) * 2 / 256.0;
+    v[k] = e.let(lum(0, p + (axis == 0 ? " + vec2(0, " + std::to_string(o) + ")" : " + vec2(" + std::to_string(o) + ", 0)")));
+  }
+  // A sorting network; v[2] ends as the median.
+  const int pairs[][2] = {{0, 1}, {3, 4}, {0, 3}, {1, 4}, {1, 2}, {2, 3}, {1, 2}};
+  for (const auto& [i, j] : pairs) {
+    const std::string lo = e.let("min(" + v[i] + ", " + v[j] + ")");
+    const std::string hi = e.let("max(" + v[i] + ", " + v[j] + ")");
+    v[i] = lo;
+    v[j] = hi;
+  }
+  const std::string pixel = e.let(axis == 0 ? "1 / $size.x" : "1 / $size.y");
+  const std::string edge = e.let("min(" + p + a + ", 1 - " + p + a + ")");
+  const std::string on = e.let(clamp01(e, "width * 10000000"));
+  const NodeId n = g.pixels(e.body(clamp01(e, "(" + v[2] + " - " + edge + ") / " + pixel + " + 0.5") + " * " + on),
+                            {{depth, "input0"}});
+  g.relative_size(n, 0);
+  return n;
+}
+
+// One direction of Make it tile. The broad shading (the image's broad
+// blur) fades from the copy into the original over the whole border, so a
+// photo's light fall-off shows no step; the rest, the detail, is one image
+// or the other on either side of a cut through the border that runs where
+// they differ least, blended over a few pixels across it wherever either
+// image has sharp detail nearby: what disagrees (a brick and a joint) is
+// never shown through each other. The moved copy's own seam lies in the
+// middle of the image, where the original shows.
+NodeId tile_across(GraphBuilder& g, NodeId image, int axis) {
+  const NodeId broad = g.node("blur", {{"intensity", f1(24.0f)}}, {{image, "input"}});
+  const NodeId difference = detail_difference(g, image, broad, axis);
+  // Averaged along the cut over 1/16 of the image, so neighbouring rows
+  // (columns) choose alike and the cut runs on instead of jumping about.
+  const NodeId along = g.node("directional_blur", {{"intensity", f1(16.0f)}, {"angle", f1(axis == 0 ? 0.25f : 0.0f)}},
+                              {{spread_along_cut(g, difference, axis), "input"}});
+  const NodeId cut = copy_side(g, cut_depth(g, along, axis), axis);
+  // Two blends across the cut: a narrow one, narrower than the border's
+  // outer and inner parts that the cut never reaches, and a wide one,
+  // about 1/40 of the image, where neither image has sharp detail the other
+  // lacks within its reach (`sharp`: the difference's sharpness spread as
+  // far), so a smooth photo shows no step where the cut crosses shading
+  // the two do not share.
+  const NodeId narrow = g.node("blur", {}, {{cut, "input"}});
+  g.drive(narrow, "intensity", "min(1.5, width * 25)");
+  const NodeId wide_blend = g.node("blur", {{"intensity", f1(12.0f)}}, {{cut, "input"}});
+  const NodeId sharp = g.node("blur", {{"intensity", f1(12.0f)}}, {{difference_sharpness(g, difference), "input"}});
+  Expr e;
+  const std::string p = e.let("$pos");
+  const std::string a = axis == 0 ? ".x" : ".y";
+  const std::string moved = moved_by_half(e, p, axis);
   const std::string original = e.let(col(0, p));
-  const std::string original_low = e.let(col(1, p));
-  const std::string original_mid = e.let(col(2, p));
   const std::string copy = e.let(col(0, moved));
-  const std::string copy_low = e.let(col(1, moved));
-  const std::string copy_mid = e.let(col(2, moved));
   const std::string edge = e.let("min(" + p + a + ", 1 - " + p + a + ")");
   const std::string on = e.let(clamp01(e, "width * 10000000"));
   const std::string t = e.let(clamp01(e, "(width - " + edge + ") / max(width, 0.0001)"));
-  const std::string wide = e.let(t + " * " + t + " * (3 - 2 * " + t + ") * " + on);
-  const std::string period = both(e, "6");
-  const std::string n = gradient_noise(e, "$pos * " + period, period, seed_offset(e, axis));
-  // Somewhere between a sixth and five sixths of the border in from the edge.
-  const std::string line = e.let("width * (0.5 + min(max(" + n + ", -0.6), 0.6) * roughness * 0.55)");
-  const std::string sharp = e.let(clamp01(e, "(" + line + " - " + edge + ") * 300") + " * " + on);
-  // A third of the border wide around the line: within the border wherever
-  // the line lies.
-  const std::string s = e.let(clamp01(e, "(" + line + " - " + edge + ") * 3 / max(width, 0.0001) + 0.5"));
-  const std::string soft = e.let(s + " * " + s + " * (3 - 2 * " + s + ") * " + on);
-  const std::string low = e.let(original_low + " + scale(" + copy_low + " - " + original_low + ", " + wide + ")");
-  const std::string mid_original = e.let(original_mid + " - " + original_low);
-  const std::string mid_copy = e.let(copy_mid + " - " + copy_low);
-  const std::string mid = e.let(mid_original + " + scale(" + mid_copy + " - " + mid_original + ", " + soft + ")");
-  const std::string high_original = e.let(original + " - " + original_mid);
-  const std::string high_copy = e.let(copy + " - " + copy_mid);
-  const std::string high = e.let(high_original + " + scale(" + high_copy + " - " + high_original + ", " + sharp + ")");
-  // The bands switch at different places, so near a hard edge their sum
-  // can overshoot what either image holds (below black beside a dark
-  // joint): it is held within black and white, or within the two images'
-  // own values where those lie beyond.
-  const std::string sum = e.let(low + " + " + mid + " + " + high);
+  const std::string fade = e.let(t + " * " + t + " * (3 - 2 * " + t + ") * " + on);
+  const std::string low = e.let("scale(" + col(1, moved) + " - " + col(1, p) + ", " + fade + ")");
+  // The wide blend is held to the copy alone over the border's outer fifth
+  // and to the original at its inner edge, wherever the cut lies.
+  const std::string outer = e.let(clamp01(e, "1 - " + edge + " / max(width * 0.2, 0.0001)"));
+  const std::string inner = e.let(clamp01(e, "(" + edge + " - width * 0.8) / max(width * 0.2, 0.0001)"));
+  const std::string wide = e.let("max(" + lum(3, p) + ", " + outer + ") * (1 - " + inner + ") * " + on);
+  const std::string smooth = e.let(clamp01(e, "1.5 - 50 * " + lum(4, p)));
+  const std::string side = e.let(lum(2, p) + " + (" + wide + " - " + lum(2, p) + ") * " + smooth);
+  const std::string detail = e.let("scale((" + copy + " - " + col(1, moved) + ") - (" + original + " - " + col(1, p) +
+                                   "), " + side + ")");
+  // The broad shading moved under the detail can carry it past what
+  // either image holds (a dark joint below black): it is held within black
+  // and white, or within the two images' own values where those lie beyond.
+  const std::string sum = e.let(original + " + " + low + " + " + detail);
   const std::string lowest = e.let("min(min(" + original + ", " + copy + "), f4(0))");
   const std::string highest = e.let("max(max(" + original + ", " + copy + "), f4(1))");
   return g.color_pixels(e.body("min(max(" + sum + ", " + lowest + "), " + highest + ")"),
-                        {{image, "input0"}, {blurred, "input1"}, {slightly, "input2"}});
+                        {{image, "input0"}, {broad, "input1"}, {narrow, "input2"}, {wide_blend, "input3"},
+                         {sharp, "input4"}});
 }
 
 std::expected<LibraryGraph, std::string> make_it_tile() {
   GraphBuilder g("filters/make_it_tile.sbs", "make_it_tile", "Make it tile", kTiling,
                  "Makes an image that does not tile seamless: near the edges it shows the image moved by half, "
-                 "whose edges join; large shapes fade into the original over the border, fine detail "
-                 "switches along a ragged line and the shading between fades across it.",
+                 "whose edges join. Its detail switches to the original along a cut through the border where "
+                 "the two differ least, blended over a few pixels only, so nothing shows through another as a "
+                 "ghost; the broad shading, a photo's light fall-off, fades over the whole border.",
                  "make it tile, seamless, tileable, photo, wrap, edges");
   g.input({"width", "Border width", 0.25f, 0.0f, 0.45f, "Width of the border shown moved, relative to the image."});
-  g.input({"roughness", "Border roughness", 0.5f, 0.0f, 1.0f, "How ragged the line is where the fine detail switches."});
+  g.input({"roughness", "Border roughness", 0.8f, 0.0f, 1.0f,
+           "How far from the middle of the border the cut may wander to pass where the two images agree."});
   const NodeId in = g.image_input("input", "Input", true);
   // Across first, then down the result, which already tiles across.
   g.output(tile_across(g, tile_across(g, in, 0), 1), "output", 9);

@@ -793,9 +793,9 @@ TEST(LibraryFilters, MakeItTileLeavesNoSeamInsideItsBorders) {
 }
 
 // A smooth photo stays smooth: its shading, broader than the fine detail
-// but finer than the border, is not cut along the ragged line where the
-// fine detail switches; no step between neighbours inside the borders is
-// much sharper than the photo's own.
+// but finer than the border, shows no step where the cut crosses it; no
+// step between neighbours inside the borders is much sharper than the
+// photo's own.
 TEST(LibraryFilters, MakeItTileKeepsASmoothPhotoSmooth) {
   const PackageDocument doc = read_folder_package("filters/make_it_tile.sbs");
   InputImages images;
@@ -820,7 +820,103 @@ TEST(LibraryFilters, MakeItTileKeepsASmoothPhotoSmooth) {
       worst = std::max(worst, std::fabs(double(out.row(y)[(x + 1) * 4]) - out.row(y)[x * 4]));
       worst = std::max(worst, std::fabs(double(out.row(x + 1)[y * 4]) - out.row(x)[y * 4]));
     }
-  EXPECT_LE(worst, 2.0 * own) << "a cut along the ragged line";
+  EXPECT_LE(worst, 2.0 * own) << "a step where the cut crosses the shading";
+}
+
+// A crop of a brick wall that does not tile: rows of bricks of their own
+// shades with mortar joints, the crop not aligned to the bricks' period,
+// under a light fall-off towards one corner; drawn 4 x 4 times finer and
+// averaged, so the joints' edges hold the few values between mortar and
+// brick a photo would.
+Image brick_wall(std::uint32_t side) {
+  auto at = [](double u, double v) {
+    const double across = u * 5.3 + 0.37, down = v * 10.7 + 0.23;
+    const double row = std::floor(down);
+    const double along = across + 0.5 * std::fmod(row, 2.0);
+    const double brick = std::floor(along);
+    const bool mortar = along - brick < 0.064 || down - row < 0.128;
+    const double shade = 0.5 + 0.5 * std::sin(brick * 12.9898 + row * 78.233) * std::cos(brick * 4.1 + row * 2.7);
+    const double falloff = 1.0 - 0.15 * ((u - 0.3) * (u - 0.3) + (v - 0.35) * (v - 0.35)) / 0.91;
+    return (mortar ? 0.1 : 0.6 + 0.25 * shade) * falloff;
+  };
+  return Image::from_pixel_fn(side, side, true, [&](std::uint32_t x, std::uint32_t y) {
+    double sum = 0;
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) sum += at((x + (i + 0.5) / 4) / side, (y + (j + 0.5) / 4) / side);
+    const float c = float(sum / 16);
+    return Rgba{c, c * 0.8f, c * 0.7f, 1.0f};
+  });
+}
+
+// The share of the pixels within `band` of an edge whose channel 0 is
+// neither mortar nor brick, between the two, other than on a joint's edge
+// (a pixel with mortar on one side and brick on another): a joint faded
+// into a brick, or a brick shown through another.
+double between_share(const Image& im, std::uint32_t band) {
+  const std::uint32_t n = im.width();
+  auto at = [&](std::uint32_t x, std::uint32_t y) { return im.row(y % n)[(x % n) * 4]; };
+  std::uint32_t count = 0, between = 0;
+  for (std::uint32_t y = 0; y < n; ++y)
+    for (std::uint32_t x = 0; x < n; ++x) {
+      if (std::min({x, n - 1 - x, y, n - 1 - y}) >= band) continue;
+      ++count;
+      const float v = at(x, y);
+      if (!(v > 0.2f && v < 0.47f)) continue;
+      const float around[4] = {at(x + n - 1, y), at(x + 1, y), at(x, y + n - 1), at(x, y + 1)};
+      const bool edge = *std::min_element(around, around + 4) <= 0.2f && *std::max_element(around, around + 4) >= 0.47f;
+      between += !edge;
+    }
+  return double(between) / count;
+}
+
+// The largest change of the bricks' mean colour (channel 0 of the pixels
+// brighter than any joint) across a band's inner edge, `band` lines in from
+// each edge (at least 6): over the six lines inside it against the six
+// outside, along each of the four edges.
+double inner_edge_change(const Image& im, std::uint32_t band) {
+  const std::uint32_t n = im.width();
+  double most = 0;
+  for (bool rows : {false, true})
+    for (std::uint32_t edge : {band, n - band}) {
+      double sum[2] = {0, 0};
+      std::uint32_t count[2] = {0, 0};
+      for (std::uint32_t k = 0; k < 12; ++k) {
+        const std::uint32_t at = edge + k - 6;
+        const int side = (k < 6) == (edge == band);  // 1 inside the band
+        for (std::uint32_t i = 0; i < n; ++i) {
+          const float v = rows ? im.row(at)[i * 4] : im.row(i)[at * 4];
+          if (v < 0.47f) continue;
+          sum[side] += v;
+          ++count[side];
+        }
+      }
+      most = std::max(most, std::fabs(sum[1] / count[1] - sum[0] / count[0]));
+    }
+  return most;
+}
+
+// Where the moved copy and the original disagree, the border bands show
+// one or the other along a cut through the pixels where they differ least,
+// not both blended: on a brick wall every pixel of the bands is mortar or
+// brick as often as in the photo, and the result tiles.
+TEST(LibraryFilters, MakeItTileCutsBetweenTheCopiesInsteadOfBlendingThem) {
+  const PackageDocument doc = read_folder_package("filters/make_it_tile.sbs");
+  constexpr std::uint32_t kWall = 256;
+  InputImages images;
+  images.insert_or_assign("input", brick_wall(kWall));
+  for (const float width : {0.02f, 0.1f, 0.25f, 0.45f}) {
+    SCOPED_TRACE(testing::Message() << "border width " << width);
+    const Cooked c = cook_outputs(doc, {{"width", width}}, &images, kWall);
+    ASSERT_EQ(c.error, "");
+    const Image& out = c.outputs.at("output");
+    expect_finite_and_tiling(out, "make it tile");
+    const auto band = std::uint32_t(width * kWall);
+    const double own = between_share(images.at("input"), band), made = between_share(out, band);
+    EXPECT_LE(made, own + 0.0025) << "ghosts of the copies in the border bands";
+    if (band < 6) continue;
+    const double edge_own = inner_edge_change(images.at("input"), band), edge_made = inner_edge_change(out, band);
+    EXPECT_LE(edge_made, edge_own + 0.01) << "the border's inner edge shows";
+  }
 }
 
 // Repeated many times, tiles with joints finer than the result's pixels
