@@ -504,15 +504,27 @@ std::string moved_by_half(Expr& e, const std::string& p, int axis) {
 }
 
 // How much the detail of the moved copy and of the original (each less its
-// broad blur, `broad`) differ at each pixel: summed over the channels, in
-// red their distance, in green their difference.
+// broad blur, `broad`) differ at each pixel, summed over the channels: in
+// red their distance, in green their difference. In blue, how sharply the
+// original changes from there to 3/256 of the image further in, and the
+// copy to as far out: a joint of the original just inside a cut there,
+// or of the copy just outside it, which the cut can run along, so that the
+// joints of the other image end at a joint, not in the middle of a brick.
 NodeId detail_difference(GraphBuilder& g, NodeId image, NodeId broad, int axis) {
   Expr e;
   const std::string p = e.let("$pos");
   const std::string m = moved_by_half(e, p, axis);
   const std::string d =
       e.let("(" + col(0, p) + " - " + col(1, p) + ") - (" + col(0, m) + " - " + col(1, m) + ")");
-  return g.color_pixels(e.body("vec4(dot(abs(" + d + "), f4(1)), dot(" + d + ", f4(1)), 0, 1)"),
+  const std::string a = axis == 0 ? ".x" : ".y";
+  // Towards the middle of the image, from the nearer edge.
+  const std::string inward = e.let("(1 - 2 * floor(" + p + a + " + 0.5)) * 3 / 256");
+  const std::string step = e.let(axis == 0 ? "vec2(" + inward + ", 0)" : "vec2(0, " + inward + ")");
+  const std::string further_in = e.let(col(0, p + " + " + step));
+  const std::string further_out = e.let(col(0, fract(e, m + " - " + step)));
+  const std::string edges = e.let("dot(abs(" + further_in + " - " + col(0, p) + "), f4(1)) + dot(abs(" + further_out +
+                                  " - " + col(0, m) + "), f4(1))");
+  return g.color_pixels(e.body("vec4(dot(abs(" + d + "), f4(1)), dot(" + d + ", f4(1)), " + edges + ", 1)"),
                         {{image, "input0"}, {broad, "input1"}});
 }
 
@@ -521,10 +533,12 @@ NodeId detail_difference(GraphBuilder& g, NodeId image, NodeId broad, int axis) 
 // search costs the same.
 constexpr int kCutSearchLog2 = 8;
 
-// The detail difference `difference`'s distance made the largest within a
-// few pixels along the cut (`axis` the direction across it) and one pixel
-// across it, of 1/256 of the image each: a place next to a joint is as dear
-// as the joint, so the cut keeps off it by more than its blend.
+// What a cut costs at each place: the detail difference `difference`'s
+// distance made the largest within a few pixels along the cut (`axis` the
+// direction across it) and one pixel across it, of 1/256 of the image each,
+// so a place next to a joint is as dear as the joint and the cut keeps off
+// it by more than its blend; less a share of the joints there are to run
+// along.
 NodeId spread_along_cut(GraphBuilder& g, NodeId difference, int axis) {
   Expr e;
   const std::string p = e.let("$pos");
@@ -536,7 +550,7 @@ NodeId spread_along_cut(GraphBuilder& g, NodeId difference, int axis) {
           e.let(col(0, p + " + vec2(" + std::to_string(dx / 256.0) + ", " + std::to_string(dy / 256.0) + ")") + ".x");
       most = most.empty() ? s : e.let("max(" + most + ", " + s + ")");
     }
-  const NodeId n = g.pixels(e.body(most), {{difference, "input0"}});
+  const NodeId n = g.pixels(e.body(most + " - 0.4 * " + col(0, p) + ".z"), {{difference, "input0"}});
   g.size(n, kCutSearchLog2, true);
   return n;
 }
