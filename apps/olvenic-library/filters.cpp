@@ -90,6 +90,7 @@ std::expected<LibraryGraph, std::string> auto_levels() {
   // A flat input has no range to stretch: it comes back as it is, not black.
   const std::string on = e.let(clamp01(e, span + " * 100000000"));
   g.output(g.pixels(e.body("lerp(" + v + ", " + s + ", strength * " + on + ")"), {{in, "input0"}, {range, "input1"}}));
+  g.thumbnail({{"input", "faint"}});
   return g.finish();
 }
 
@@ -130,6 +131,7 @@ std::expected<LibraryGraph, std::string> contrast_luminosity() {
   const std::string out = e.let("min(max(" + rgb + ", f3(0)), f3(1))");
   g.output(g.color_pixels(e.body("vec4(" + out + ".x, " + out + ".y, " + out + ".z, " + c + ".w)"), {{in, "input0"}}),
            "output", 9);
+  g.thumbnail({{"input", "photo"}, {"contrast", "0.4"}, {"luminosity", "0.05"}});
   return g.finish();
 }
 
@@ -171,6 +173,7 @@ std::expected<LibraryGraph, std::string> clamp_filter() {
                                 ", " + hi + "))");
   g.output(g.color_pixels(e.body("vec4(" + out + ".x, " + out + ".y, " + out + ".z, " + c + ".w)"), {{in, "input0"}}),
            "output", 9);
+  g.thumbnail({{"input", "patches"}, {"low", "0.25"}, {"high", "0.6"}});
   return g.finish();
 }
 
@@ -183,6 +186,7 @@ std::expected<LibraryGraph, std::string> hq_blur() {
   const NodeId b = g.node("blur", {{"intensity", f1(4.0f)}}, {{in, "input"}});
   g.bind(b, "intensity", "radius");
   g.output(b, "output", 9);
+  g.thumbnail({{"input", "patches"}, {"radius", "20"}});
   return g.finish();
 }
 
@@ -221,6 +225,7 @@ std::expected<LibraryGraph, std::string> non_uniform_blur() {
                                       {blurs[3], "input4"},
                                       {map, "input5"}}),
            "output", 9);
+  g.thumbnail({{"input", "patches"}, {"radius_map", "wave"}, {"radius", "32"}});
   return g.finish();
 }
 
@@ -264,6 +269,7 @@ std::expected<LibraryGraph, std::string> slope_blur() {
   // an even ramp, not nine copies of the edge.
   const NodeId fine = smear(in, {-0.375, -0.125, 0.125, 0.375});
   g.output(smear(fine, {-4, -3, -2, -1, 0, 1, 2, 3, 4}), "output", 9);
+  g.thumbnail({{"input", "plaid"}, {"slope", "clouds"}, {"intensity", "64"}});
   return g.finish();
 }
 
@@ -298,6 +304,7 @@ std::expected<LibraryGraph, std::string> edge_detect() {
   const std::string deviation = o.let("sqrt(pow(width * 0.5 * $size.x / 512, 2) + 0.25)");
   g.output(g.pixels(o.body(clamp01(o, lum(0, "$pos") + " * " + deviation + " * 2.5066283 * intensity")),
                     {{lines, "input0"}}));
+  g.thumbnail({{"input", "shapes"}, {"width", "2"}});
   return g.finish();
 }
 
@@ -313,6 +320,7 @@ std::expected<LibraryGraph, std::string> high_pass() {
   Expr e;
   g.output(g.pixels(e.body(clamp01(e, "(" + lum(0, "$pos") + " - " + lum(1, "$pos") + ") * contrast + 0.5")),
                     {{in, "input0"}, {blurred, "input1"}}));
+  g.thumbnail({{"input", "shapes"}, {"radius", "16"}});
   return g.finish();
 }
 
@@ -347,6 +355,7 @@ std::expected<LibraryGraph, std::string> bevel() {
   const std::string ramp = e.let(clamp01(e, deviations_from_edge(e, lum(1, "$pos"))) + " * " + m);
   const std::string round = e.let("1 - (1 - " + ramp + ") * (1 - " + ramp + ")");
   g.output(g.pixels(e.body("lerp(" + ramp + ", " + round + ", roundness)"), {{in, "input0"}, {blurred, "input1"}}));
+  g.thumbnail({{"mask", "shapes"}, {"width", "32"}});
   return g.finish();
 }
 
@@ -358,6 +367,7 @@ std::expected<LibraryGraph, std::string> ambient_occlusion() {
   g.input({"intensity", "Intensity", 4.0f, 0.0f, 16.0f, "How dark the hollows get."});
   const NodeId in = g.image_input("height", "Height", false);
   g.output(occlusion(g, in, "radius", "intensity"), "ambient_occlusion", 5);
+  g.thumbnail({{"height", "hollows"}, {"radius", "64"}, {"intensity", "16"}});
   return g.finish();
 }
 
@@ -370,6 +380,7 @@ std::expected<LibraryGraph, std::string> curvature() {
   const NodeId in = g.image_input("normal", "Normal", true);
   Expr e;
   g.output(g.pixels(e.body(curvature_of(e, 0, "intensity")), {{in, "input0"}}), "curvature", 9);
+  g.thumbnail({{"normal", "relief"}});
   return g.finish();
 }
 
@@ -392,6 +403,7 @@ std::expected<LibraryGraph, std::string> normal_combine() {
   g.output(g.color_pixels(e.body("vec4(" + u + ".x * 0.5 + 0.5, " + u + ".y * 0.5 + 0.5, " + u + ".z * 0.5 + 0.5, 1)"),
                           {{base, "input0"}, {detail, "input1"}}),
            "normal", 1);
+  g.thumbnail({{"base", "relief"}, {"detail", "swell"}, {"strength", "0.5"}});
   return g.finish();
 }
 
@@ -409,6 +421,7 @@ std::expected<LibraryGraph, std::string> normal_invert() {
                                  ".y, green), " + c + ".z, " + c + ".w)"),
                           {{in, "input0"}}),
            "normal", 1);
+  g.thumbnail({{"normal", "swell"}});
   return g.finish();
 }
 
@@ -442,6 +455,7 @@ std::expected<LibraryGraph, std::string> height_blend() {
   g.output(colour, "color", 0);
   g.output(height, "height", 4);
   g.output(blend_mask, "mask", 9);
+  g.thumbnail({{"height_top", "hollows"}, {"height_bottom", "clouds"}, {"color_top", "patches"}, {"color_bottom", "photo"}, {"offset", "0.42"}});
   return g.finish();
 }
 
@@ -473,6 +487,7 @@ std::expected<LibraryGraph, std::string> rgba_merge() {
                                  lum(3, "$pos") + ")"),
                           {{r, "input0"}, {gr, "input1"}, {b, "input2"}, {a, "input3"}}),
            "output", 9);
+  g.thumbnail({{"red", "shapes"}, {"green", "hollows"}});
   return g.finish();
 }
 
@@ -491,6 +506,7 @@ std::expected<LibraryGraph, std::string> color_to_mask() {
   const std::string dist = e.let("sqrt(dot(" + d + ", " + d + "))");
   g.output(g.pixels(e.body(clamp01(e, "1 - (" + dist + " - range) / max(softness, 0.0001)")), {{in, "input0"}}),
            "mask", 9);
+  g.thumbnail({{"input", "patches"}});
   return g.finish();
 }
 
@@ -711,6 +727,7 @@ std::expected<LibraryGraph, std::string> make_it_tile() {
   const NodeId in = g.image_input("input", "Input", true);
   // Across first, then down the result, which already tiles across.
   g.output(tile_across(g, tile_across(g, in, 0), 1), "output", 9);
+  g.thumbnail({{"input", "photo"}, {"width", "0.45"}});
   return g.finish();
 }
 
@@ -726,6 +743,7 @@ std::expected<LibraryGraph, std::string> mirror() {
   const std::string x = e.let("lerp($pos.x, 0.5 - abs($pos.x - 0.5), horizontal)");
   const std::string y = e.let("lerp($pos.y, 0.5 - abs($pos.y - 0.5), vertical)");
   g.output(g.color_pixels(e.body(col(0, "vec2(" + x + ", " + y + ")")), {{in, "input0"}}), "output", 9);
+  g.thumbnail({{"input", "photo"}, {"vertical", "1"}});
   return g.finish();
 }
 
@@ -744,6 +762,7 @@ std::expected<LibraryGraph, std::string> kaleidoscope() {
   const std::string swap = e.let("diagonal * " + clamp01(e, "(" + q + ".y - " + q + ".x) * 10000000"));
   const std::string f = e.let("vec2(lerp(" + q + ".x, " + q + ".y, " + swap + "), lerp(" + q + ".y, " + q + ".x, " + swap + "))");
   g.output(g.color_pixels(e.body(col(0, f + " + vec2(offset_x, offset_y)")), {{in, "input0"}}), "output", 9);
+  g.thumbnail({{"input", "photo"}});
   return g.finish();
 }
 
@@ -784,6 +803,7 @@ std::expected<LibraryGraph, std::string> safe_transform() {
   const std::string q = e.let("vec2(" + ab + ".x * " + p + ".x - " + ab + ".y * " + p + ".y, " + ab + ".y * " + p +
                               ".x + " + ab + ".x * " + p + ".y)");
   g.output(g.color_pixels(e.body(col(0, q)), {{smooth, "input0"}}), "output", 9);
+  g.thumbnail({{"input", "patches"}, {"tiles", "2"}, {"rotation", "0.1"}});
   return g.finish();
 }
 

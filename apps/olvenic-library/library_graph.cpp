@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <algorithm>
 #include <charconv>
 
 #include "apps/olvenic-library/layout.hpp"
@@ -298,8 +299,57 @@ void GraphBuilder::twice_below(NodeId node, int side) {
   size_by_function(node, small_size(side) + " * 13 - 12", {{"$size", TypeCode::Float2}}, 1);
 }
 
+void GraphBuilder::thumbnail(std::initializer_list<std::pair<std::string, std::string>> settings) {
+  thumbnail_.assign(settings.begin(), settings.end());
+}
+
+namespace {
+
+// Whether `graph` has a node of definition `def` whose identifier is `id`.
+bool has_node_named(const Graph& graph, std::initializer_list<std::string_view> defs, std::string_view id) {
+  for (const Node& n : graph.nodes) {
+    if (std::ranges::find(defs, n.def) == defs.end()) continue;
+    const auto it = n.params.find("identifier");
+    const std::string* text = it == n.params.end() ? nullptr : it->second.as_text();
+    if (text != nullptr && *text == id) return true;
+  }
+  return false;
+}
+
+// The user-data text of a thumbnail setup, or what is wrong with it.
+std::expected<std::string, std::string> thumbnail_text(const Graph& graph,
+                                                        const std::vector<std::pair<std::string, std::string>>& settings) {
+  std::string text = "thumbnail:";
+  for (const auto& [key, value] : settings) {
+    const bool words = !key.empty() && !value.empty() && key.find_first_of(" \t=") == std::string::npos &&
+                       value.find_first_of(" \t") == std::string::npos;
+    bool known = false;
+    if (key == "output") {
+      known = has_node_named(graph, {"output"}, value);
+    } else if (std::ranges::any_of(graph.exposed, [&](const ExposedParameter& e) { return e.id == key; })) {
+      float number = 0.0f;
+      const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+      known = ec == std::errc() && ptr == value.data() + value.size();
+    } else {
+      known = has_node_named(graph, {"input_color", "input_grayscale"}, key);
+    }
+    if (!words || !known)
+      return std::unexpected(graph.name + ": the thumbnail setting " + key + "=" + value +
+                             " names no output, exposed input (with a number) or image input");
+    text += " " + key + "=" + value;
+  }
+  return text;
+}
+
+}  // namespace
+
 std::expected<LibraryGraph, std::string> GraphBuilder::finish() {
   if (!errors_.empty()) return std::unexpected(errors_.front());
+  if (!thumbnail_.empty()) {
+    auto text = thumbnail_text(graph_, thumbnail_);
+    if (!text) return std::unexpected(text.error());
+    graph_.attributes.userData = std::move(*text);
+  }
   lay_out(graph_);
   LibraryGraph out{std::move(file_), PackageDocument(graph_.name)};
   out.package.graphs.push_back(std::move(graph_));

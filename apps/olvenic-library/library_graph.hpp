@@ -153,6 +153,14 @@ class GraphBuilder {
   void twice_below(NodeId node, int side);
   static std::string small_size(int side);
 
+  // How the library panel pictures the graph where the defaults show
+  // nothing of what it does: the sample picture an image input is fed
+  // ({"input", "shapes"}), the value an exposed input takes ({"radius",
+  // "16"}) and the output pictured ({"output", "normal"}). Written into the
+  // graph's user data as "thumbnail: input=shapes radius=16", which the
+  // program reads; finish() refuses a key that names none of these.
+  void thumbnail(std::initializer_list<std::pair<std::string, std::string>> settings);
+
   // The finished package. A function that does not compile is a fault of
   // the library's source and fails here with its message.
   std::expected<LibraryGraph, std::string> finish();
@@ -169,6 +177,7 @@ class GraphBuilder {
 
   std::vector<std::string> errors_;
   NodeId seed_ = 0;
+  std::vector<std::pair<std::string, std::string>> thumbnail_;
 };
 
 // A float holder for parameters.

@@ -35,6 +35,7 @@ std::expected<LibraryGraph, std::string> dilate_erode() {
   const std::string dilate = clamp01(e, "amount * 100000000 + 1");
   g.output(g.pixels(e.body(e.let(shrunk + " + (" + grown + " - " + shrunk + ") * " + dilate)),
                     {{from_white, "input0"}, {from_black, "input1"}}));
+  g.thumbnail({{"input", "shapes"}, {"amount", "16"}});
   return g.finish();
 }
 

@@ -59,6 +59,7 @@ std::expected<LibraryGraph, std::string> height_to_material() {
   const NodeId curv = g.pixels(c.body(curvature_of(c, 0, "4")), {{normal, "input0"}});
   material_outputs(g, {colour, normal, rough, metal, height, ao});
   g.output(curv, "curvature", 9);
+  g.thumbnail({{"height", "hollows"}, {"basecolor", "photo"}, {"output", "normal"}});
   return g.finish();
 }
 
@@ -95,6 +96,7 @@ std::expected<LibraryGraph, std::string> material_blend() {
     }
   }
   material_outputs(g, out);
+  g.thumbnail({{"basecolor_top", "patches"}, {"basecolor_bottom", "photo"}, {"mask", "shapes"}});
   return g.finish();
 }
 
@@ -117,6 +119,7 @@ std::expected<LibraryGraph, std::string> material_color_adjust() {
   maps[2] = g.pixels(e.body(clamp01(e, lum(0, "$pos") + " + roughness")), {{maps[2], "input0"}});
   maps[0] = hsl;
   material_outputs(g, maps);
+  g.thumbnail({{"basecolor", "photo"}, {"hue", "0.75"}, {"saturation", "0.85"}});
   return g.finish();
 }
 
@@ -174,6 +177,7 @@ std::expected<LibraryGraph, std::string> pbr_validate() {
   maps[3] = metallic_out;
   material_outputs(g, maps);
   g.output(check, "corrected", 9);
+  g.thumbnail({{"basecolor", "patches"}, {"metallic", "shapes"}, {"output", "corrected"}});
   return g.finish();
 }
 

@@ -3,8 +3,14 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <future>
 #include <numbers>
 #include <string>
@@ -12,6 +18,10 @@
 #include <vector>
 
 #include "engine/sbs_library.hpp"
+#include "formats/sbs/package_reader.hpp"
+#include "gui/control/screenshot.hpp"
+#include "gui/thumbs/graph_samples.hpp"
+#include "gui/thumbs/graph_thumbnail.hpp"
 #include "gui/thumbs/samples.hpp"
 #include "gui/thumbs/thumbnails.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
@@ -227,6 +237,164 @@ TEST(LibraryThumbnails, AFilterIsPicturedOnASample) {
     hi = std::max<int>(hi, rgba[i]);
   }
   EXPECT_GT(hi - lo, 60) << "a flat picture";
+}
+
+// The thumbnail setup a graph's user data gives: keys resolved against the
+// graph's exposed and image inputs.
+TEST(LibraryThumbnails, TheSetupIsReadFromTheGraphsUserData) {
+  Graph g("g");
+  ExposedParameter radius;
+  radius.id = "radius";
+  radius.default_value = Value::of_float(4.0f);
+  g.exposed.push_back(radius);
+  struct Case {
+    const char* text;
+    std::string output;
+    std::map<std::string, std::string, std::less<>> samples;
+    std::optional<float> radius;
+  };
+  const Case cases[] = {
+      {"thumbnail: input=shapes radius=16 output=mask", "mask", {{"input", "shapes"}}, 16.0f},
+      {"thumbnail:radius=0.5   slope=hollows\tinput=photo", "", {{"input", "photo"}, {"slope", "hollows"}}, 0.5f},
+      // Words without a value, and values that are not numbers, say nothing.
+      {"thumbnail: radius=wide input radius=1e radius= =photo", "", {}, std::nullopt},
+      // Any other user data says nothing.
+      {"notes: input=shapes radius=16", "", {}, std::nullopt},
+      {"", "", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    g.attributes.userData = c.text;
+    const GraphThumbnailSetup setup = graph_thumbnail_setup(g);
+    EXPECT_EQ(setup.output, c.output) << c.text;
+    EXPECT_EQ(setup.samples, c.samples) << c.text;
+    const auto it = setup.values.find("radius");
+    if (!c.radius) {
+      EXPECT_EQ(it, setup.values.end()) << c.text;
+    } else {
+      ASSERT_NE(it, setup.values.end()) << c.text;
+      ASSERT_NE(it->second.as_float(), nullptr) << c.text;
+      EXPECT_EQ(*it->second.as_float(), *c.radius) << c.text;
+    }
+  }
+}
+
+// A graph's picture feeds its inputs the samples its setup names and
+// pictures the output it names.
+TEST(LibraryThumbnails, AGraphIsPicturedAsItsSetupSays) {
+  PackageDocument doc("Two");
+  Graph g("two");
+  const NodeId in = *g.add_node("input_grayscale", {0.f, 0.f});
+  g.find_node(in)->params.insert_or_assign("identifier", Value::of_text("input"));
+  for (const char* id : {"first", "second"}) {
+    const NodeId out = *g.add_node("output", {200.f, 0.f});
+    g.find_node(out)->params.insert_or_assign("identifier", Value::of_text(id));
+    if (std::string_view(id) == "second") (void)g.connect(in, "output", out, "input");
+  }
+  g.attributes.userData = "thumbnail: input=hollows output=second";
+  doc.graphs.push_back(std::move(g));
+  const GraphSamples samples = graph_samples();
+  const std::optional<GraphThumbnail> t = cook_graph_thumbnail(doc, 0, samples);
+  ASSERT_TRUE(t.has_value());
+  ASSERT_EQ(t->inputs.size(), 1u);
+  const Image& hollows = samples.at("hollows");
+  EXPECT_EQ(t->inputs[0].data(), hollows.data());
+  ASSERT_EQ(t->picture.width(), hollows.width());
+  for (std::size_t i = 0; i < hollows.float_count(); ++i) ASSERT_FLOAT_EQ(t->picture.data()[i], hollows.data()[i]) << i;
+  // The first output is not wired: without the setup there is no picture.
+  doc.graphs[0].attributes.userData.clear();
+  EXPECT_FALSE(cook_graph_thumbnail(doc, 0, samples).has_value());
+}
+
+// The red, green and blue display values (0..1) of `image` brought to the
+// library's 72 × 72, as the panel shows it.
+std::vector<float> displayed(const Image& image) {
+  const DisplayBytes bytes =
+      image_to_rgba8(resample_image(image, kLibraryThumbnailSide, kLibraryThumbnailSide, true));
+  std::vector<float> rgb;
+  rgb.reserve(bytes.size() / 4 * 3);
+  for (std::size_t i = 0; i < bytes.size(); i += 4)
+    for (std::size_t c = 0; c < 3; ++c) rgb.push_back(bytes[i + c] / 255.0f);
+  return rgb;
+}
+
+double mean_abs_difference(const std::vector<float>& a, const std::vector<float>& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
+  return sum / static_cast<double>(a.size());
+}
+
+double deviation(const std::vector<float>& a) {
+  double mean = 0, squares = 0;
+  for (const float v : a) mean += v;
+  mean /= static_cast<double>(a.size());
+  for (const float v : a) squares += (v - mean) * (v - mean);
+  return std::sqrt(squares / static_cast<double>(a.size()));
+}
+
+// The library folder of the source tree, beside this test's data.
+std::filesystem::path library_folder() {
+  return std::filesystem::path(OLVENIC_TEST_DATA).parent_path().parent_path().parent_path() / "assets" / "sbs";
+}
+
+// Every filter and material filter of the library folder, pictured as the
+// library thread pictures it, shows what it does: its picture differs
+// clearly from each sample it is fed, and is not flat. With
+// OLVENIC_THUMBNAIL_SHEET set to a file name, the pictures are also written
+// there as a PNG sheet, each beside the sample of its first input.
+TEST(LibraryThumbnails, EveryFilterIsPicturedDoingWhatItDoes) {
+  const GraphSamples samples = graph_samples();
+  const char* sheet_path = std::getenv("OLVENIC_THUMBNAIL_SHEET");
+  std::vector<std::vector<float>> sheet;
+  std::vector<std::filesystem::path> files;
+  for (const char* folder : {"filters", "material_filters"})
+    for (const auto& entry : std::filesystem::directory_iterator(library_folder() / folder))
+      if (entry.path().extension() == ".sbs") files.push_back(entry.path());
+  ASSERT_FALSE(files.empty()) << library_folder();
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& file : files) {
+    const std::string name = file.parent_path().filename().string() + "/" + file.stem().string();
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto read = read_sbs_package(text.str(), file.string(), {});
+    ASSERT_TRUE(read.has_value()) << name;
+    ASSERT_FALSE(read->document.graphs.empty()) << name;
+    const Graph& graph = read->document.graphs.front();
+    // What the setup names is there: its samples, and the output.
+    const GraphThumbnailSetup setup = graph_thumbnail_setup(graph);
+    for (const auto& [input, sample] : setup.samples) EXPECT_TRUE(samples.contains(sample)) << name << " " << sample;
+    const std::optional<GraphThumbnail> t = cook_graph_thumbnail(read->document, 0, samples);
+    ASSERT_TRUE(t.has_value()) << name;
+    ASSERT_FALSE(t->inputs.empty()) << name;
+    const std::vector<float> picture = displayed(t->picture);
+    const double spread = deviation(picture);
+    EXPECT_GT(spread, 0.05) << name << ": a flat picture";
+    double least = 1.0;
+    for (const Image& input : t->inputs) least = std::min(least, mean_abs_difference(picture, displayed(input)));
+    EXPECT_GT(least, 0.05) << name << ": the picture looks like a sample it is fed";
+    if (sheet_path != nullptr) {
+      std::printf("%-40s deviation %.3f  difference %.3f\n", name.c_str(), spread, least);
+      sheet.push_back(displayed(t->inputs.front()));
+      sheet.push_back(picture);
+    }
+  }
+  if (sheet_path == nullptr) return;
+  // Four pairs a row, two pixels apart.
+  constexpr std::uint32_t kSide = kLibraryThumbnailSide, kCell = kSide + 2, kColumns = 8;
+  const auto rows = static_cast<std::uint32_t>((sheet.size() + kColumns - 1) / kColumns);
+  std::vector<std::uint8_t> rgba(std::size_t{kColumns} * kCell * rows * kCell * 4, 40);
+  for (std::size_t k = 0; k < sheet.size(); ++k)
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) {
+        const std::size_t to = ((k / kColumns * kCell + y) * (kColumns * kCell) + k % kColumns * kCell + x + (k % 2 ? 0 : 2)) * 4;
+        for (std::size_t c = 0; c < 3; ++c) rgba[to + c] = static_cast<std::uint8_t>(sheet[k][(y * kSide + x) * 3 + c] * 255.0f + 0.5f);
+        rgba[to + 3] = 255;
+      }
+  for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  auto png = encode_png_rgba(kColumns * kCell, rows * kCell, rgba);
+  ASSERT_TRUE(png.has_value());
+  std::ofstream(sheet_path, std::ios::binary).write(reinterpret_cast<const char*>(png->bytes.data()),
+                                                    static_cast<std::streamsize>(png->bytes.size()));
 }
 
 TEST(LibraryThumbnails, ALibraryGraphIsCookedOnlyOnceItsPictureIsAskedFor) {

@@ -12,6 +12,7 @@
 #include "core/child_process.hpp"
 #include "engine/sbs_library.hpp"
 #include "eval/evaluator.hpp"
+#include "gui/thumbs/graph_thumbnail.hpp"
 #include "gui/thumbs/samples.hpp"
 #include "gui/view2d/view2d.hpp"
 #include "nodes/atomic/relief.hpp"
@@ -93,55 +94,67 @@ std::optional<Image> thumbnail_sample_for(const NodeDefinition& def, const PortD
   return colour_port ? s.colour : s.grey;
 }
 
-// The sample pictures a graph's image inputs are cooked on, so that a
-// filter's picture shows what it does: the normal sample for an input named
-// for a normal (and the two inputs of a normal combine), else the colour or
-// grey sample by the input's kind.
-std::map<std::string, Image, std::less<>> graph_input_samples(const Graph& g, const ThumbnailSamples& s) {
-  std::map<std::string, Image, std::less<>> images;
+// The sample named `name`, or the default one of its kind when the name is
+// not a sample's.
+const Image& named_or_default(const GraphSamples& samples, const std::string* name, std::string_view fallback) {
+  if (name != nullptr)
+    if (const auto it = samples.find(*name); it != samples.end()) return it->second;
+  return samples.find(fallback)->second;
+}
+
+// The output node pictured: the one the setup names, else the first.
+const Node* pictured_output(const Graph& g, std::string_view name) {
+  const Node* first = nullptr;
+  for (const Node& n : g.nodes) {
+    if (n.def != "output") continue;
+    if (first == nullptr) first = &n;
+    if (name.empty()) break;
+    const auto it = n.params.find("identifier");
+    const std::string* id = it == n.params.end() ? nullptr : it->second.as_text();
+    if (id != nullptr && *id == name) return &n;
+  }
+  return first;
+}
+
+}  // namespace
+
+std::optional<GraphThumbnail> cook_graph_thumbnail(const PackageDocument& package, std::size_t graph,
+                                                   const GraphSamples& samples) {
+  if (graph >= package.graphs.size()) return std::nullopt;
+  PackageDocument doc = package;
+  Graph& g = doc.graphs[graph];
+  g.size = {7, 7};
+  const GraphThumbnailSetup setup = graph_thumbnail_setup(g);
+  const Node* out = pictured_output(g, setup.output);
+  if (out == nullptr) return std::nullopt;
+  const Connection* wire = g.connection_to(out->id, "input");
+  if (wire == nullptr) return std::nullopt;
+  GraphThumbnail thumbnail;
+  CookCache cache;
+  EvalContext context;
   for (const Node& n : g.nodes) {
     if (n.def != "input_color" && n.def != "input_grayscale") continue;
     const auto it = n.params.find("identifier");
     const std::string* id = it == n.params.end() ? nullptr : it->second.as_text();
     if (id == nullptr) continue;
+    const auto named = setup.samples.find(*id);
     const bool normal = n.def == "input_color" &&
                         (id->find("normal") != std::string::npos || *id == "base" || *id == "detail");
-    images.insert_or_assign(*id, n.def == "input_grayscale" ? s.grey : normal ? s.normal : s.colour);
+    const Image& image = named_or_default(samples, named == setup.samples.end() ? nullptr : &named->second,
+                                          n.def == "input_grayscale" ? "wave" : normal ? "wave_normal" : "wave_colour");
+    context.input_images.insert_or_assign(*id, image);
+    thumbnail.inputs.push_back(image);
   }
-  return images;
-}
-
-// The image of the first output of graph `graph` of `package`, cooked at
-// 128 pixels (the nearest power of two above the thumbnail) with its image
-// inputs fed the samples: none when the graph has no wired output or its
-// cook gives no image.
-std::optional<Image> cook_graph_output(const PackageDocument& package, std::size_t graph,
-                                       const ThumbnailSamples& samples) {
-  PackageDocument doc = package;
-  Graph& g = doc.graphs[graph];
-  g.size = {7, 7};
-  const Node* out = nullptr;
-  for (const Node& n : g.nodes)
-    if (n.def == "output") {
-      out = &n;
-      break;
-    }
-  if (out == nullptr) return std::nullopt;
-  const Connection* wire = g.connection_to(out->id, "input");
-  if (wire == nullptr) return std::nullopt;
-  CookCache cache;
-  EvalContext context;
-  context.input_images = graph_input_samples(g, samples);
+  context.input_values = setup.values;
   const GraphEvaluation e = evaluate_graph(doc, graph, context, cache);
   const auto it = e.nodes.find(wire->from);
   if (it == e.nodes.end() || it->second.error || !it->second.outputs || it->second.outputs->empty())
     return std::nullopt;
   const Image* image = std::get_if<Image>(&it->second.outputs->front());
   if (image == nullptr) return std::nullopt;
-  return *image;
+  thumbnail.picture = *image;
+  return thumbnail;
 }
-
-}  // namespace
 
 std::vector<std::optional<Image>> thumbnail_inputs(const NodeDefinition& def, const ThumbnailSamples& s) {
   std::vector<std::optional<Image>> inputs(def.inputs.size());
@@ -280,7 +293,7 @@ LibraryThumbnailBatch render_library_thumbnails(const std::atomic<bool>& stop) {
 LibraryThumbnailBatch render_library_graph_thumbnails(std::span<const std::string> names,
                                                       const std::atomic<bool>& stop) {
   const std::shared_ptr<const SbsLibrary> library = load_sbs_library();
-  const ThumbnailSamples samples = thumbnail_samples();
+  const GraphSamples samples = graph_samples();
   // Each graph's picture on its own (the cooks share nothing), kept in the
   // order named.
   std::vector<std::optional<std::vector<std::uint8_t>>> pictures(names.size());
@@ -295,9 +308,9 @@ LibraryThumbnailBatch render_library_graph_thumbnails(std::span<const std::strin
     const auto& graphs = package->second->graphs;
     for (std::size_t i = 0; i < graphs.size(); ++i) {
       if (graphs[i].function || graphs[i].path() != path) continue;
-      const std::optional<Image> image = cook_graph_output(*package->second, i, samples);
-      if (!image) return;
-      const Image small = resample_image(*image, kLibraryThumbnailSide, kLibraryThumbnailSide, true);
+      const std::optional<GraphThumbnail> thumbnail = cook_graph_thumbnail(*package->second, i, samples);
+      if (!thumbnail) return;
+      const Image small = resample_image(thumbnail->picture, kLibraryThumbnailSide, kLibraryThumbnailSide, true);
       const DisplayBytes bytes = image_to_rgba8(small);
       pictures[n].emplace(bytes.begin(), bytes.end());
       return;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/olvenic-library/filter_pieces.hpp"
 #include "apps/olvenic-library/library_graph.hpp"
 #include "apps/olvenic-library/pieces.hpp"
 #include "eval/evaluator.hpp"
@@ -72,6 +73,34 @@ TEST(LibraryExpr, TheBuilderRefusesANameOfAnotherExprAndTheRawSeed) {
   Expr ok;
   g.output(g.pixels(ok.body(ok.let("$pos.x + seed.y"))));
   EXPECT_TRUE(g.finish().has_value());
+}
+
+// A graph's thumbnail settings go into its user data as the program reads
+// them; a key that names no output, exposed input or image input, or an
+// exposed input's value that is not a number, is refused.
+TEST(LibraryGraph, ThumbnailSettingsAreWrittenToTheUserDataAndChecked) {
+  using Settings = std::initializer_list<std::pair<std::string, std::string>>;
+  auto make = [](Settings settings) {
+    GraphBuilder g("t.sbs", "t", "T", "Filters/Effects", "", "");
+    g.input({"radius", "Radius", 4.0f, 0.0f, 32.0f, ""});
+    const NodeId in = g.image_input("input", "Input", false);
+    Expr e;
+    g.output(g.pixels(e.body(lum(0, "$pos") + " * radius"), {{in, "input0"}}), "mask", 9);
+    g.thumbnail(settings);
+    return g.finish();
+  };
+  auto made = make({{"input", "shapes"}, {"radius", "16"}, {"output", "mask"}});
+  ASSERT_TRUE(made.has_value()) << made.error();
+  EXPECT_EQ(made->package.graphs.front().attributes.userData, "thumbnail: input=shapes radius=16 output=mask");
+  auto plain = make({});
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(plain->package.graphs.front().attributes.userData, "");
+  for (Settings bad : {Settings{{"slope", "clouds"}}, Settings{{"radius", "wide"}}, Settings{{"output", "normal"}},
+                       Settings{{"input", "two words"}}}) {
+    auto refused = make(bad);
+    ASSERT_FALSE(refused.has_value()) << bad.begin()->first;
+    EXPECT_NE(refused.error().find("thumbnail setting"), std::string::npos) << refused.error();
+  }
 }
 
 // A mode chosen by an input is settled once per cook: the pixel processor's
