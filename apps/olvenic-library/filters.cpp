@@ -131,7 +131,7 @@ std::expected<LibraryGraph, std::string> contrast_luminosity() {
   const std::string out = e.let("min(max(" + rgb + ", f3(0)), f3(1))");
   g.output(g.color_pixels(e.body("vec4(" + out + ".x, " + out + ".y, " + out + ".z, " + c + ".w)"), {{in, "input0"}}),
            "output", 9);
-  g.thumbnail({{"input", "photo"}, {"contrast", "0.4"}, {"luminosity", "0.05"}});
+  g.thumbnail({{"input", "photo"}, {"contrast", "0.3"}, {"luminosity", "0.1"}});
   return g.finish();
 }
 
@@ -269,7 +269,7 @@ std::expected<LibraryGraph, std::string> slope_blur() {
   // an even ramp, not nine copies of the edge.
   const NodeId fine = smear(in, {-0.375, -0.125, 0.125, 0.375});
   g.output(smear(fine, {-4, -3, -2, -1, 0, 1, 2, 3, 4}), "output", 9);
-  g.thumbnail({{"input", "plaid"}, {"slope", "clouds"}, {"intensity", "64"}});
+  g.thumbnail({{"input", "plaid"}, {"slope", "ripples"}, {"intensity", "64"}});
   return g.finish();
 }
 
@@ -455,7 +455,7 @@ std::expected<LibraryGraph, std::string> height_blend() {
   g.output(colour, "color", 0);
   g.output(height, "height", 4);
   g.output(blend_mask, "mask", 9);
-  g.thumbnail({{"height_top", "hollows"}, {"height_bottom", "clouds"}, {"color_top", "patches"}, {"color_bottom", "photo"}, {"offset", "0.42"}});
+  g.thumbnail({{"height_top", "hollows"}, {"height_bottom", "ripples"}, {"color_top", "patches"}, {"color_bottom", "photo"}, {"offset", "0.42"}});
   return g.finish();
 }
 
@@ -762,7 +762,7 @@ std::expected<LibraryGraph, std::string> kaleidoscope() {
   const std::string swap = e.let("diagonal * " + clamp01(e, "(" + q + ".y - " + q + ".x) * 10000000"));
   const std::string f = e.let("vec2(lerp(" + q + ".x, " + q + ".y, " + swap + "), lerp(" + q + ".y, " + q + ".x, " + swap + "))");
   g.output(g.color_pixels(e.body(col(0, f + " + vec2(offset_x, offset_y)")), {{in, "input0"}}), "output", 9);
-  g.thumbnail({{"input", "photo"}});
+  g.thumbnail({{"input", "patches"}});
   return g.finish();
 }
 

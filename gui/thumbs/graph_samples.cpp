@@ -265,21 +265,23 @@ Image make_relief() {
   return normal_map_from_height(height, false, true, false, 20.0f);
 }
 
-// Soft hills: two octaves of tiling noise, five cells across, stretched to
-// fill 0 to 1 about evenly; steep enough everywhere to slope.
-double clouds_at(double u, double v) {
-  return std::clamp((fractal(u, v, 5, 2, 91, true) - 0.5) * 2.4 + 0.5, 0.0, 1.0);
+// Ripples: two waves, four across and three down, each bent by a wave
+// across it; between 0 and 1 and steep everywhere but on their crests.
+double ripples_at(double u, double v) {
+  const double across = std::sin(kTau * (4.0 * u + 0.6 * std::sin(kTau * v)));
+  const double down = std::sin(kTau * (3.0 * v + 0.5 * std::sin(kTau * 2.0 * u)));
+  return 0.5 + 0.25 * across + 0.25 * down;
 }
 
-Image make_clouds() {
+Image make_ripples() {
   return Image::from_pixel_fn(kGraphSampleSide, kGraphSampleSide, false, [](std::uint32_t x, std::uint32_t y) {
-    return Rgba{static_cast<float>(clouds_at(unit(x), unit(y))), 0.f, 0.f, 0.f};
+    return Rgba{static_cast<float>(ripples_at(unit(x), unit(y))), 0.f, 0.f, 0.f};
   });
 }
 
-// The normal map of the clouds, steep: broad bends in every direction.
+// The normal map of the ripples, steep: bends in every direction.
 Image make_swell() {
-  return normal_map_from_height(make_clouds(), false, true, false, 32.0f);
+  return normal_map_from_height(make_ripples(), false, true, false, 32.0f);
 }
 
 }  // namespace graph_sample_pictures
@@ -287,7 +289,7 @@ Image make_swell() {
 namespace {
 
 constexpr std::array<std::string_view, 12> kGraphSampleNames{
-    "wave",   "wave_colour", "wave_normal", "shapes", "faint", "clouds",
+    "wave",   "wave_colour", "wave_normal", "shapes", "faint", "ripples",
     "patches", "plaid",      "photo",       "hollows", "relief", "swell"};
 
 }  // namespace
@@ -301,7 +303,7 @@ std::optional<Image> graph_sample(std::string_view name) {
   if (name == "wave_normal") return normal_map_from_height(wave_sample(), false, true, false, 4.0f);
   if (name == "shapes") return p::make_shapes();
   if (name == "faint") return p::make_faint();
-  if (name == "clouds") return p::make_clouds();
+  if (name == "ripples") return p::make_ripples();
   if (name == "patches") return p::make_patches();
   if (name == "plaid") return p::make_plaid();
   if (name == "photo") return p::make_photo();

@@ -12,8 +12,8 @@
 //                no symmetry
 //   "faint"      grey, soft shapes over the wave between 0.3 and 0.6: a
 //                narrow range of values
-//   "clouds"     grey, soft hills of noise over the whole range, sloping
-//                steeply everywhere; tiles
+//   "ripples"    grey, two bent waves over the whole range, sloping steeply
+//                everywhere but on their crests; tiles
 //   "patches"    colour, flat cells of eight distinct colours (pure red,
 //                green, blue, yellow, cyan, magenta, white, black), like an
 //                id map; tiles
@@ -25,7 +25,7 @@
 //                with a low rim, and a fine grain; tiles
 //   "relief"     colour, the OpenGL normal map of a detailed height (the
 //                hollows, a grid of rivets and a fine grain); tiles
-//   "swell"      colour, the steep OpenGL normal map of the clouds: bends in
+//   "swell"      colour, the steep OpenGL normal map of the ripples: bends in
 //                every direction; tiles
 //
 // All but the catalogue's are 128 × 128 (the size library graphs are cooked
