@@ -13,8 +13,11 @@
 // path, graph identifier, label, category, description and keywords, declares
 // the inputs a user tunes (g.input) and then adds the nodes in data-flow
 // order: g.pixels(...) for a per-pixel function written with the pieces of
-// pieces.hpp, g.node(...) for any other atomic node, g.output(...) last. List
-// the function in the category file's list at its end (noise_graphs() ...).
+// pieces.hpp, g.node(...) for any other atomic node, g.output(...) last. A
+// filter whose defaults show little on the library panel's wave sample says
+// with g.thumbnail(...) which samples and input values its picture there is
+// cooked with. List the function in the category file's list at its end
+// (noise_graphs() ...).
 //
 // Adding a category file: a new patterns.cpp (say) in this directory
 // defining `std::vector<GraphMaker> pattern_graphs()`, declared and named in
