@@ -257,7 +257,7 @@ TEST(LibraryThumbnails, TheSetupIsReadFromTheGraphsUserData) {
       {"thumbnail: input=shapes radius=16 output=mask", "mask", {{"input", "shapes"}}, 16.0f},
       {"thumbnail:radius=0.5   slope=hollows\tinput=photo", "", {{"input", "photo"}, {"slope", "hollows"}}, 0.5f},
       // Words without a value, and values that are not numbers, say nothing.
-      {"thumbnail: radius=wide input radius=1e radius= =photo", "", {}, std::nullopt},
+      {"thumbnail: radius=wide input radius=1e radius=nan radius=inf radius= =photo", "", {}, std::nullopt},
       // Any other user data says nothing.
       {"notes: input=shapes radius=16", "", {}, std::nullopt},
       {"", "", {}, std::nullopt},

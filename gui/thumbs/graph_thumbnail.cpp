@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace olv::gui {
@@ -34,7 +35,7 @@ GraphThumbnailSetup graph_thumbnail_setup(const Graph& graph) {
     }
     float number = 0.0f;
     const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (ec == std::errc() && ptr == value.data() + value.size())
+    if (ec == std::errc() && ptr == value.data() + value.size() && std::isfinite(number))
       setup.values.insert_or_assign(std::string(key), Value::of_float(number));
   }
   return setup;

@@ -12,7 +12,7 @@
 // input the catalogue's grey wave, or for a colour input its false colour or,
 // when the input is named for a normal, its normal map. A user-data text
 // that does not begin with "thumbnail:" says nothing; words without "=" and
-// values that do not read as numbers are passed over.
+// values that do not read as finite numbers are passed over.
 #include <map>
 #include <optional>
 #include <string>
