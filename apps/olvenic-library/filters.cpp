@@ -470,6 +470,7 @@ std::expected<LibraryGraph, std::string> rgba_split() {
     Expr e;
     g.output(g.pixels(e.body(col(0, "$pos") + swizzles[k]), {{in, "input0"}}), names[k], 9);
   }
+  g.thumbnail({{"input", "patches"}});
   return g.finish();
 }
 
