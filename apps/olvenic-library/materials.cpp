@@ -548,6 +548,67 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   return finish_material(g, base, height, rough, metal, 1.5f, "8", "1.2", 0.3f);
 }
 
+// Stone tiles are laid by hand: each sits a little off its place in the
+// grid, a little turned and cut a little larger or smaller, so the joints
+// vary in width along the floor. The distance (in tiles) from the point
+// `f` of cell `cell` to its tile's nearest edge, beyond which the grout
+// begins half a joint on; each tile keeps at least three tenths of the
+// joint between it and its neighbours.
+std::string laid_tile_distance(Expr& e, const std::string& cell, const std::string& f, const std::string& period) {
+  const std::string jitter = cell_hash2(e, cell, period, seed_offset(e, 2));
+  const std::string cut = cell_hash2(e, cell, period, seed_offset(e, 3));
+  const std::string o = e.let("scale(" + jitter + " - f2(0.5), 0.9 * grout)");
+  const std::string turn = e.let("(" + cut + ".x - 0.5) * 0.8 * grout");
+  const std::string grow = e.let("(" + cut + ".y - 0.5) * 0.5 * grout");
+  const std::string r = e.let(f + " - f2(0.5) - " + o);
+  const std::string rx = e.let("abs(" + r + ".x + " + turn + " * " + r + ".y)");
+  const std::string ry = e.let("abs(" + r + ".y - " + turn + " * " + r + ".x)");
+  const std::string laid = e.let("0.5 + " + grow + " - max(" + rx + ", " + ry + ")");
+  const std::string in_cell = e.let("min(min(" + f + ".x, 1 - " + f + ".x), min(" + f + ".y, 1 - " + f + ".y))");
+  return e.let("min(" + laid + ", " + in_cell + " + 0.35 * grout)");
+}
+
+// Scratches on a floor: thin straight strokes of many lengths and ways, one
+// or none in each cell of a lattice `cells` across (a float2 of whole
+// numbers), tapering to their ends, a share `share` of the cells holding
+// one. Each stroke's middle lies in the middle half of its cell and it
+// reaches at most half a cell from there, so only the four cells nearest a
+// pixel hold strokes that reach it. A stroke narrower than a pixel is drawn
+// a pixel wide and dimmed by its share of it, so a small image shows it
+// faint all along, not in dashes.
+std::string floor_scratches(Expr& k, const std::string& cells, const std::string& share) {
+  const std::string q = k.let("$pos * " + cells);
+  const std::string qi = k.let("floor(" + q + ")");
+  const std::string qf = k.let(q + " - " + qi);
+  // The neighbours on the pixel's side of its cell: -1 or 1 each way.
+  const std::string side = k.let("scale(floor(scale(" + qf + ", 2)), 2) - f2(1)");
+  const std::string px = k.let(cells + ".x / $size.x");
+  const std::string width = k.let("0.008");
+  const std::string drawn = k.let("max(" + width + ", " + px + ")");
+  std::string strokes = "0";
+  for (int oy = 0; oy <= 1; ++oy)
+    for (int ox = 0; ox <= 1; ++ox) {
+      const std::string o = k.let("vec2(" + side + ".x * " + std::to_string(ox) + ", " + side + ".y * " + std::to_string(oy) + ")");
+      const std::string at = k.let(qi + " + " + o);
+      const std::string h = cell_hash2(k, at, cells, seed_offset(k, 20));
+      const std::string h2 = cell_hash2(k, at, cells, seed_offset(k, 21));
+      const std::string angle = k.let(h2 + ".x * 3.14159");
+      const std::string dir = k.let("vec2(cos(" + angle + "), sin(" + angle + "))");
+      // Half lengths from a twentieth of a cell to a half, most short.
+      const std::string half = k.let("0.05 + 0.45 * " + h2 + ".y * " + h2 + ".y");
+      const std::string v = k.let(qf + " - " + o + " - f2(0.25) - scale(" + h + ", 0.5)");
+      const std::string t = k.let("min(max(dot(" + v + ", " + dir + "), -" + half + "), " + half + ")");
+      const std::string off = k.let(v + " - scale(" + dir + ", " + t + ")");
+      const std::string taper = k.let("1 - (" + t + " / " + half + ") * (" + t + " / " + half + ")");
+      const std::string shown = clamp01(k, "(" + share + " - " + fract(k, h + ".y * 5.3 + " + h2 + ".x * 2.7") + ") * 10000000");
+      const std::string strength = k.let("0.45 + 0.55 * " + fract(k, h + ".x * 7.1 + " + h2 + ".y * 3.3"));
+      const std::string dist = k.let("sqrt(dot(" + off + ", " + off + "))");
+      const std::string line = k.let(clamp01(k, "1 - " + dist + " / " + drawn) + " * " + taper + " * " + shown + " * " + strength);
+      strokes = k.let("max(" + strokes + ", " + line + ")");
+    }
+  return k.let(strokes + " * min(" + width + " / " + drawn + " * 2, 1)");
+}
+
 std::expected<LibraryGraph, std::string> stone_tiles() {
   GraphBuilder g("materials/stone_tiles.sbs", "stone_tiles", "Stone tiles", "PBR materials",
                  "Square tiles of grey-beige stone with flat sawn faces, each cut from a different part of the "
@@ -568,8 +629,7 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
   const std::string id = cell_hash(e, cell, period, seed_offset(e, 0));
   const std::string tilt = cell_hash2(e, cell, period, seed_offset(e, 1));
   const std::string rim = fbm(e, "$pos", N + " * 8", 3, 2);
-  const std::string d = e.let("min(min(" + f + ".x, 1 - " + f + ".x), min(" + f + ".y, 1 - " + f + ".y)) + " + rim +
-                              " * 0.01");
+  const std::string d = e.let(laid_tile_distance(e, cell, f, period) + " + " + rim + " * 0.01");
   const std::string edge = e.let(d + " - grout * 0.5");
   // The grout's edge and the chamfer are ramps at least a pixel wide (`px`,
   // in tiles), their middles moved so that the grout stays as dark and as
@@ -579,9 +639,12 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
   const std::string px = e.let(N + " / $size.x");
   const std::string mw = e.let("max(0.006, " + px + ")");
   const std::string mask = clamp01(e, "(" + edge + " + 0.5 * (" + mw + " - 0.006)) / " + mw);
-  // A flat chamfer, not a rounded top: the face is sawn flat.
-  const std::string cw = e.let("max(0.03, " + px + ")");
-  const std::string chamfer = clamp01(e, "(" + edge + " + 0.5 * (" + cw + " - 0.03)) / " + cw);
+  // A narrow flat chamfer, not a rounded top: the face is sawn flat to
+  // within a hundredth of a tile of its edge (or a pixel), then drops a
+  // little way to the chamfer's foot and straight down to grout set just
+  // below the faces.
+  const std::string cw = e.let("max(0.01, " + px + ")");
+  const std::string chamfer = clamp01(e, "(" + edge + " + 0.5 * (" + cw + " - 0.01)) / " + cw);
   // Chips bite into the edges where a rugged noise says so, ragged but
   // sharp-rimmed, reaching further in as the wear grows; a fresh fracture is
   // rough at its floor.
@@ -593,8 +656,8 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
       e.let(clamp01(e, "(" + chipn + " + wear * 0.7 - 0.38 - " + edge + " * 4) * " + rim_sharpness) + " * " + mask);
   const std::string slope = e.let("dot(" + tilt + " - f2(0.5), " + f + " - f2(0.5)) * 0.05");
   const std::string grain = fbm(e, "$pos", N + " * 24", 2, 9);
-  const std::string h = clamp01(e, "lerp(0.2, 0.62 + " + slope + " + 0.006 * " + grain + ", " + chamfer + ") - " + chip +
-                                       " * (0.1 + 0.04 * " + grain + ")");
+  const std::string h = clamp01(e, "lerp(0.36, lerp(0.5, 0.62 + " + slope + " + 0.006 * " + grain + ", " + chamfer +
+                                       "), " + mask + ") - " + chip + " * (0.06 + 0.03 * " + grain + ")");
   const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + mask + ", " + id + ", " + chip + ")"));
 
   // Veins: red the dark veins' cores, green their soft grey veil, blue the
@@ -628,11 +691,12 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
   const std::string vpx = v.let("sqrt(dot(" + lines + ", " + lines + ")) * 0.75 * " + whole(v, "scale") + " / (6 * $size.x)");
   const std::string bend = fbm(v, q, "2", 3, 12, "0.45");
   const std::string vt = v.let("dot(" + q + ", " + lines + ") + " + bend + " * 0.6");
-  // Each vein swells and thins along its length as it bends and fades out
-  // where the stone is clear, though never for long.
+  // Each vein swells and thins a little along its length as it bends and
+  // fades out where the stone is clear, though never for long: a mineral
+  // seam, evenly wide, not a stroke that tapers to a point.
   const std::string swell = clamp01(v, "0.5 + " + bend + " * 2.5");
   const std::string shown = clamp01(v, "0.65 + " + clouds + " * 3");
-  const std::string core = v.let(drawn_vein(vt, v.let("0.012 + 0.04 * " + swell), vpx) + " * " + shown);
+  const std::string core = v.let(drawn_vein(vt, v.let("0.03 + 0.012 * " + swell), vpx) + " * " + shown);
   const std::string veil = clamp01(v, "1 - abs(" + fract(v, vt) + " - 0.5) / 0.16");
   const std::string halo = v.let(veil + " * " + veil + " * " + shown);
   // Hairlines: a finer set across the veins, two to a line spacing, shown
@@ -644,6 +708,11 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
   const NodeId veins = g.color_pixels(
       v.body("vec4(" + core + ", " + halo + ", " + hair + ", " + clamp01(v, "0.5 + " + clouds) + ")"), {{layout, "input0"}});
 
+  // Scratches from grit underfoot, more of them as the wear grows: two
+  // lattice cells to a tile, so the longest is half a tile long.
+  Expr sc;
+  const NodeId scratches = g.pixels(sc.body(floor_scratches(sc, both(sc, whole(sc, "scale") + " * 2"),
+                                                            sc.let("0.05 + 0.6 * wear"))));
   // The veins lie a hair lower, where the softer mineral has weathered.
   Expr hv;
   const std::string HV = hv.let(col(1, "$pos"));
@@ -657,31 +726,36 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
   std::string stone = mix3(c, "f3(0.20, 0.19, 0.175)", "f3(0.33, 0.29, 0.23)", L + ".z");
   stone = c.let("scale(" + stone + ", 0.85 + 0.25 * " + fract(c, L + ".z * 5.1") + " + 0.5 * " + clouds_at + " + 0.25 * " +
                 speck + ")");
-  // A grey veil either side of each vein, its dark core, and the fainter
-  // hairlines.
-  stone = mix3(c, stone, "f3(0.13, 0.125, 0.12)", V + ".y * 0.35");
-  stone = mix3(c, stone, "f3(0.05, 0.048, 0.045)", V + ".x * 0.85");
-  stone = mix3(c, stone, "f3(0.08, 0.076, 0.07)", V + ".z * 0.55");
+  // A grey veil either side of each vein, its darker seam, and the fainter
+  // hairlines: a shade or two darker than the stone, not ink.
+  stone = mix3(c, stone, "f3(0.14, 0.135, 0.125)", V + ".y * 0.35");
+  stone = mix3(c, stone, "f3(0.11, 0.105, 0.1)", V + ".x * 0.55");
+  stone = mix3(c, stone, "f3(0.13, 0.125, 0.115)", V + ".z * 0.3");
+  // Scratches show paler, the stone's powder in them catching the light.
+  const std::string scratch = c.let(lum(2, "$pos"));
+  stone = c.let("scale(" + stone + ", 1 + 0.8 * " + scratch + ")");
   // Dirt trodden into the stone along the tile edges, in patches.
   const std::string cp = c.let("$pos * " + both(c, whole(c, "scale")) + " + f2(0.5)");
-  const std::string cf = c.let(cp + " - floor(" + cp + ")");
-  const std::string cd =
-      c.let("min(min(" + cf + ".x, 1 - " + cf + ".x), min(" + cf + ".y, 1 - " + cf + ".y)) - grout * 0.5");
+  const std::string ccell = c.let("floor(" + cp + ")");
+  const std::string cf = c.let(cp + " - " + ccell);
+  const std::string cd = c.let(laid_tile_distance(c, ccell, cf, both(c, whole(c, "scale"))) + " - grout * 0.5");
   const std::string grime = clamp01(c, "0.5 + " + fbm(c, "$pos", c.let(whole(c, "scale") + " * 4"), 2, 44) + " * 2.5");
   // It reaches a twelfth of a tile in, or less where the tiles are few
   // and large: a band along the edges, not a grey frame round each.
   const std::string reach = c.let("min(0.08, " + whole(c, "scale") + " * 0.02)");
   const std::string dirt = c.let(clamp01(c, "1 - " + cd + " / " + reach) + " * " + grime + " * wear * 1.4");
   stone = mix3(c, stone, "f3(0.07, 0.062, 0.05)", clamp01(c, dirt + " * 0.85"));
-  // Fresh stone shows pale in the chips, dusted with dirt at their floors.
-  stone = mix3(c, stone, mix3(c, "f3(0.40, 0.38, 0.345)", "f3(0.27, 0.25, 0.22)", grime + " * 0.6"), L + ".w * 0.85");
+  // Fresh stone shows a little paler in the chips, dusted with dirt at
+  // their floors.
+  stone = mix3(c, stone, mix3(c, "f3(0.34, 0.32, 0.29)", "f3(0.25, 0.23, 0.2)", grime + " * 0.6"), L + ".w * 0.7");
   // The grout: dark and gritty, caked with lighter dust and darker grime
   // in patches as the wear builds up.
   std::string grout = c.let("scale(f3(0.07, 0.066, 0.062), 0.9 + 0.4 * " + speck + ")");
   grout = mix3(c, grout, "f3(0.15, 0.135, 0.11)", clamp01(c, "(0.45 - " + grime + ") * 2.5") + " * wear");
   grout = mix3(c, grout, "f3(0.035, 0.03, 0.025)", clamp01(c, "(" + grime + " - 0.55) * 2.5") + " * wear");
   const std::string colour = mix3(c, grout, stone, L + ".y");
-  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {veins, "input1"}});
+  const NodeId base =
+      g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {veins, "input1"}, {scratches, "input2"}});
   // Sawn stone, honed smoother in patches where it is walked on, the veins'
   // harder mineral a little glossier, the chips' fresh fractures rough.
   Expr r;
@@ -690,8 +764,8 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
   const std::string trodden = clamp01(r, "(" + RV + ".w - 0.4) * 3");
   const NodeId rough = g.pixels(
       r.body(clamp01(r, "lerp(0.92, 0.6 + 0.08 * " + fbm(r, "$pos", "12", 3, 20) + " + 0.3 * " + RL + ".w - 0.12 * wear * " +
-                            trodden + " - 0.06 * " + RV + ".x, " + RL + ".y)")),
-      {{layout, "input0"}, {veins, "input1"}});
+                            trodden + " - 0.06 * " + RV + ".x + 0.12 * " + lum(2, "$pos") + ", " + RL + ".y)")),
+      {{layout, "input0"}, {veins, "input1"}, {scratches, "input2"}});
   const NodeId metal = g.pixels("0");
   return finish_material(g, base, height, rough, metal, 2.0f, "10", "1.2", 0.3f);
 }
@@ -912,16 +986,33 @@ std::expected<LibraryGraph, std::string> polished_marble() {
   return finish_material(g, base, height, rough, metal, 0.4f, "8", "0.5", 0.0f);
 }
 
+// The fuzz of spun cotton: loose fibre ends standing off the threads, a
+// fine noise of two octaves, two and four cells a thread, about 0 and within
+// [-0.7, 0.7]. Each octave fades to 0 where its cells come under two pixels,
+// as it would seen averaged down, so a small image shows no pixel noise.
+std::string fabric_fuzz(Expr& e, const std::string& threads) {
+  std::string sum = "0";
+  int k = 16;
+  for (const auto& [per, amount] : {std::pair{"2", "0.6"}, std::pair{"4", "0.4"}}) {
+    const std::string cells = e.let(threads + " * " + per);
+    const std::string on = clamp01(e, "$size.x / " + cells + " - 1");
+    const std::string n = gradient_noise(e, "$pos * " + both(e, cells), both(e, cells), seed_offset(e, k++));
+    sum = e.let(sum + " + " + n + " * " + amount + " * " + on);
+  }
+  return sum;
+}
+
 std::expected<LibraryGraph, std::string> woven_fabric() {
   GraphBuilder g("materials/woven_fabric.sbs", "woven_fabric", "Woven fabric", "PBR materials",
                  "Indigo denim in a three-over-one twill: blue warp threads float over three pale weft threads "
                  "and under one, stepping along to make the diagonal ribs, each thread twisted from fibres and "
                  "rubbed paler on its crests.",
                  "fabric, cloth, woven, textile, weave, threads, denim, twill, material");
-  // A fine cloth: 160 threads across, so that a 1024-pixel map laid over a
-  // metre or two shows a twill, not a basket weave, and each thread is
-  // still six pixels wide.
-  g.input({"scale", "Threads across", 160.0f, 16.0f, 256.0f, "Threads across the image (a whole number of fours).", true});
+  // A heavy cloth: 80 threads across, so that a 1024-pixel map shows each
+  // thread round and twisted, thirteen pixels wide, and a 512-pixel preview
+  // still draws a thread over six pixels, its twill a clean diagonal rather
+  // than a moire of the pixels.
+  g.input({"scale", "Threads across", 80.0f, 16.0f, 256.0f, "Threads across the image (a whole number of fours).", true});
   g.input({"wear", "Wear", 0.3f, 0.0f, 1.0f, "Faded, rubbed patches where the cloth is worn."});
   colour_inputs(g);
   // Layout: red the height, green the warp on top (1) or the weft (0),
@@ -942,18 +1033,28 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   const std::string u0 = under("0"), up = under("-1"), un = under("1");
   // A warp float dips towards the ends where it goes under; a weft thread
   // shows for one cell, an arch across it.
-  const std::string ux = e.let("(" + f + ".x - 0.5) * 1.95");
+  const std::string ux = e.let("(" + f + ".x - 0.5) * 1.85");
   const std::string uy = e.let("(" + f + ".y - 0.5) * 2.1");
-  const std::string px = e.let("sqrt(max(1 - " + ux + " * " + ux + ", 0))");
-  const std::string py = e.let("sqrt(max(1 - " + uy + " * " + uy + ", 0))");
+  // Spun yarn is soft and squashed where it presses on its neighbours: a
+  // rounded cross-section whose sides roll smoothly into the valley between
+  // two threads (a half cosine, level at its foot), without a crease there,
+  // the warp threads packed close enough to meet part way up.
+  const std::string px = e.let("0.35 + 0.325 + 0.325 * cos(3.1415927 * min(abs(" + ux + "), 1))");
+  const std::string py = e.let("0.5 + 0.5 * cos(3.1415927 * min(abs(" + uy + "), 1))");
   const std::string ends = e.let("max(" + up + " * " + clamp01(e, "1 - " + f + ".y * 2") + ", " + un + " * " +
                                  clamp01(e, f + ".y * 2 - 1") + ")");
   const std::string warp_h = e.let(px + " * lerp(1 - 0.45 * " + ends + " * " + ends + ", 0.45, " + u0 + ")");
-  const std::string weft_h = e.let(py + " * lerp(0.3, 0.82 * sqrt(max(1 - (" + f + ".x - 0.5) * (" + f +
-                                   ".x - 0.5) * 2.5, 0)), " + u0 + ")");
+  // Where the weft comes up between the warp floats it shows as a rounded
+  // knob, a dome over the cell whose edge the warp beside it covers: an
+  // oval, not a square cut out of the cell.
+  const std::string vx = e.let("(" + f + ".x - 0.5) * 1.9");
+  const std::string dome =
+      e.let("0.5 + 0.5 * cos(3.1415927 * min(sqrt(" + vx + " * " + vx + " + " + uy + " * " + uy + "), 1))");
+  const std::string weft_h = e.let("lerp(0.3 * " + py + ", 0.8 * " + dome + ", " + u0 + ")");
   // Which thread is on top, without a branch (a branch makes the pixel
-  // processor run pixel by pixel).
-  const std::string warp_top = clamp01(e, "(" + warp_h + " - " + weft_h + ") * 10000000");
+  // processor run pixel by pixel): a short ramp where the two meet, as the
+  // fibres of one lie over the other's, not a step from pixel to pixel.
+  const std::string warp_top = clamp01(e, "(" + warp_h + " - " + weft_h + ") * 4 + 0.5");
   const std::string col_id = cell_hash(e, "vec2(" + cell + ".x, 0)", "vec2(" + N + ", 1)", seed_offset(e, 0));
   const std::string row_id = cell_hash(e, "vec2(0, " + cell + ".y)", "vec2(1, " + N + ")", seed_offset(e, 1));
   const std::string id = e.let("lerp(" + row_id + ", " + col_id + ", " + warp_top + ")");
@@ -967,7 +1068,7 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   // The twist of the yarn: slanting grooves along each thread, sqrt(10)
   // grooves a thread across them; a groove of two pixels is drawn whole.
   const std::string along = e.let("lerp(" + f + ".x * 3 + " + f + ".y, " + f + ".y * 3 + " + f + ".x, " + warp_top + ")");
-  const std::string twist = faded(e.let("abs(" + fract(e, along + " + " + id + " * 5") + " - 0.5) * 2"),
+  const std::string twist = faded(e.let("0.5 + 0.5 * cos(6.2831853 * (" + along + " + " + id + " * 5))"),
                                   clamp01(e, thread + " / 3.1622777 - 1"));
   // Fibres run along each thread, six value-noise cells along a thread; a
   // cell of a pixel is drawn whole.
@@ -981,13 +1082,24 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
       e.body("vec4(" + h + ", " + warp_top + ", " + id + ", " + fibre + " * 0.6 + " + twist + " * 0.4)");
   const NodeId layout = g.color_pixels(layout_text);
 
-  const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
-  // At 128 pixels a thread is two pixels wide, and the slopes between
+  // The cloth's relief is shallow, half the layout's: threads pressed
+  // together in a weave, not ropes laid side by side.
+  const NodeId height = g.pixels("0.3 + 0.5 * " + lum(0, "$pos"), {{layout, "input0"}});
+  // At 128 pixels a thread is under two pixels wide, and the slopes between
   // pixels cross whole threads and cancel: below 1024 pixels the normal and
-  // the occlusion come from the layout drawn at twice the size.
+  // the occlusion come from the layout drawn at twice the size. Its fibres
+  // and twist, finer than its pixels there, are faded out, and the slopes
+  // across a thread are read over a third of it: below a 512-pixel map
+  // (where it is drawn at under 1024) its relief is steepened about the
+  // cloth's mean height, up to by half at 128 pixels, so the preview's
+  // normals are about as rough as the large map's seen small.
   const NodeId double_layout = g.color_pixels(layout_text);
   g.twice_below(double_layout, 1024);
-  const NodeId double_height = g.pixels(lum(0, "$pos"), {{double_layout, "input0"}});
+  Expr dh;
+  const std::string steeper = dh.let("1 + max(0, 1 - $size.x / 1024) * 0.6");
+  const NodeId double_height =
+      g.pixels(dh.body("0.3 + 0.5 * " + clamp01(dh, "0.53 + (" + lum(0, "$pos") + " - 0.53) * " + steeper)),
+               {{double_layout, "input0"}});
   // The colour too is made from the layout seen at twice the size and
   // averaged down below 1024 pixels: at 256 a thread is under two pixels,
   // and the weft showing through, read at the pixels' centres, falls into
@@ -1005,6 +1117,9 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   // Worn patches: the dye fades there, and the cotton is fuzzier.
   Expr wn;
   const NodeId worn = g.pixels(wn.body(clamp01(wn, "(" + fbm(wn, "$pos", "3", 4, 10) + " + wear - 0.45) * 2")));
+  // The fuzz, about 0.5, for the colour and the roughness.
+  Expr fz;
+  const NodeId fuzzy = g.pixels(fz.body("0.5 + 0.5 * " + fabric_fuzz(fz, fz.let("max(floor(scale / 4 + 0.5), 1) * 4"))));
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
   const std::string fade = c.let(lum(1, "$pos"));
@@ -1021,22 +1136,26 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   const std::string crest = clamp01(c, "(" + L + ".x - 0.7) * 8");
   // Faded patches: the indigo washes out to a pale greyish blue.
   warp = mix3(c, warp, "f3(0.12, 0.165, 0.28)", clamp01(c, crest + " * (0.1 + 0.5 * " + fade + ") + " + fade + " * 0.45"));
-  const std::string weft = c.let("scale(f3(0.15, 0.145, 0.13), 0.85 + 0.15 * " + L + ".z + 0.15 * " + L + ".w)");
+  const std::string weft = c.let("scale(f3(0.105, 0.108, 0.112), 0.85 + 0.15 * " + L + ".z + 0.15 * " + L + ".w)");
   std::string colour = mix3(c, weft, warp, L + ".y");
-  colour = c.let("scale(" + colour + ", 0.4 + 0.6 * min(" + L + ".x * 1.5, 1))");
-  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{seen_layout, "input0"}, {worn, "input1"}});
+  colour = c.let("scale(" + colour + ", 0.5 + 0.5 * min(" + L + ".x * 1.3, 1))");
+  // A pale haze of fuzz over it all, thicker in the worn patches.
+  const std::string fuzz = c.let("(" + lum(2, "$pos") + " - 0.5) * 2 * (1 + " + fade + ")");
+  colour = mix3(c, colour, "f3(0.19, 0.2, 0.23)", clamp01(c, "0.06 + " + fuzz + " * 0.3"));
+  const NodeId base =
+      g.color_pixels(c.body(rgb(c, colour)), {{seen_layout, "input0"}, {worn, "input1"}, {fuzzy, "input2"}});
   Expr r;
   // Cotton is matt all over; the worn patches are fuzzier still.
-  const NodeId rough = g.pixels(r.body(clamp01(r, "0.81 + 0.1 * " + col(0, "$pos") + ".w + 0.15 * " + lum(1, "$pos"))),
-                                {{layout, "input0"}, {worn, "input1"}});
+  const NodeId rough = g.pixels(r.body(clamp01(r, "0.86 + 0.1 * " + col(0, "$pos") + ".w + 0.15 * " + lum(1, "$pos") +
+                                                      " + 0.16 * (" + lum(2, "$pos") + " - 0.5)")),
+                                {{layout, "input0"}, {worn, "input1"}, {fuzzy, "input2"}});
   const NodeId metal = g.pixels("0");
-  // The occlusion reaches two 1024ths of the width, but at least a pixel
-  // and a half, and hides more of the sky below 768 pixels: there a thread
-  // is under five pixels wide, the pixels see the hollows between the
-  // threads shallower than they are, and a short reach sees only the next
-  // pixel. So a preview is about as dark as the large map seen small.
-  return finish_material(g, base, height, rough, metal, 0.15f, "max(2, 1536 / $size.x)",
-                         "max(1, 1 + (768 - $size.x) / 1024)", 0.0f, 0, double_height);
+  // The occlusion reaches four 1024ths of the width (a third of a
+  // thread), but at least a pixel and a half, and hides less of the sky
+  // in the relief steepened for a small map: so a preview is about as dark
+  // as the large map seen small.
+  return finish_material(g, base, height, rough, metal, 0.2f, "max(4, 1536 / $size.x)",
+                         "min(0.5, 0.35 + 0.15 * $size.x / 1024)", 0.0f, 0, double_height);
 }
 
 // Lava rock's cracks: the width of their profile in f2 - f1 (cells of a

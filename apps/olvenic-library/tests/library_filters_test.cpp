@@ -997,7 +997,7 @@ TEST(LibraryMaterials, EveryMaterialGivesItsSixMapsAndTiles) {
 // Detail finer than the pixels does not alias into pixel noise, nor is it
 // lost: woven fabric's roughness, its fibres and twist alone, is no rougher
 // from pixel to pixel at 256 pixels than a 1024-pixel cook averaged down to
-// 256 (at 1024 the threads are 16 pixels wide and every detail is drawn),
+// 256 (at 1024 the threads are 13 pixels wide and every detail is drawn),
 // and its occlusion at 128 pixels is about as dark as at 1024.
 TEST(LibraryMaterials, WovenFabricDoesNotAliasAtSmallSizes) {
   const PackageDocument doc = read_folder_package("materials/woven_fabric.sbs");
@@ -1019,7 +1019,7 @@ TEST(LibraryMaterials, WovenFabricDoesNotAliasAtSmallSizes) {
     }
   EXPECT_LE(rough_small, 1.2 * rough_large) << "the fibres and the twist alias";
 
-  // At 128 pixels, two pixels a thread, the hollows between the threads
+  // At 128 pixels, under two pixels a thread, the hollows between the threads
   // still darken the occlusion about as much as at 1024.
   auto darkness = [&](std::uint32_t side) {
     const Image ao = cook_outputs(doc, {}, nullptr, side).outputs.at("ambient_occlusion");

@@ -1461,6 +1461,60 @@ TEST(LibraryQuality, WornFabricFadesPaler) {
   EXPECT_LT(usual, worn);
 }
 
+// Woven fabric's threads are spun yarn, soft and round: at the 512-pixel
+// preview size at two seeds, where a thread meets the next or dives under
+// it the base colour shades over a pixel or two rather than stepping from
+// one pixel to the next, so the 99.5th percentile of the luminance jumps
+// between neighbouring pixels is under 0.7 of the picture's range (its 1st
+// to 99th percentile); a weft knob cut out square steps by nearly all of
+// it from one pixel to the next. And the cloth is fuzzy: loose fibre ends make a
+// fine grain all over, so the roughness of a pixel differs from the mean of
+// its eight neighbours by 0.012 on average, and the cotton is matt, its
+// mean roughness above 0.9.
+TEST(LibraryQuality, WovenFabricThreadsAreSoftAndFuzzy) {
+  constexpr std::uint32_t kSide = 512;
+  for (const std::int32_t seed : {0, 4242}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/woven_fabric.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("basecolor") && maps.contains("roughness"));
+    const std::vector<double> lum = luminances(maps.find("basecolor")->second);
+    ASSERT_EQ(lum.size(), std::size_t(kSide) * kSide);
+    std::vector<double> sorted = lum, jumps;
+    std::sort(sorted.begin(), sorted.end());
+    const double range = sorted[sorted.size() * 99 / 100] - sorted[sorted.size() / 100];
+    ASSERT_GT(range, 0.0);
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) {
+        const double v = lum[y * kSide + x];
+        jumps.push_back(std::fabs(lum[y * kSide + (x + 1) % kSide] - v));
+        jumps.push_back(std::fabs(lum[((y + 1) % kSide) * kSide + x] - v));
+      }
+    std::nth_element(jumps.begin(), jumps.begin() + jumps.size() * 995 / 1000, jumps.end());
+    const double hardest = jumps[jumps.size() * 995 / 1000];
+    EXPECT_LT(hardest / range, 0.7) << "the threads step from pixel to pixel: " << hardest << " of " << range;
+
+    const Image& rough = maps.find("roughness")->second;
+    ASSERT_EQ(rough.width(), kSide);
+    auto at = [&](std::uint32_t x, std::uint32_t y) {
+      return double(rough.row(y % kSide)[(x % kSide) * rough.channels()]);
+    };
+    double grain = 0, mean = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) {
+        double around = 0;
+        for (std::uint32_t dy = 0; dy < 3; ++dy)
+          for (std::uint32_t dx = 0; dx < 3; ++dx)
+            if (dx != 1 || dy != 1) around += at(x + kSide - 1 + dx, y + kSide - 1 + dy);
+        grain += std::fabs(at(x, y) - around / 8);
+        mean += at(x, y);
+      }
+    grain /= double(kSide) * kSide;
+    mean /= double(kSide) * kSide;
+    EXPECT_GT(grain, 0.012) << "no fuzz on the cloth";
+    EXPECT_GT(mean, 0.9) << "the cotton is not matt";
+  }
+}
+
 // Mossy ground's roughness varies as a forest floor's does: the bare earth
 // lies damp and smoother in patches and hollows beside the dry moss, so the
 // smoothest twentieth of the map is well below the roughest, at any seed
@@ -1659,6 +1713,172 @@ TEST(LibraryQuality, StoneTilesVeinsReadInTheBaseColour) {
       }
     ASSERT_GT(faces, kSide * kSide / 2);
     EXPECT_GT(double(veined) / double(faces), 0.015) << "the veins barely show";
+  }
+}
+
+// Stone tiles' faces are sawn flat to narrow chamfers, their joints set
+// just below them, not cushions: at 1024 pixels at two seeds (six tiles,
+// 171 pixels a tile), along the rows through the middle half of each tile
+// the height falls from 75 % of the way from the grout to the face (its
+// level near that edge) to 5 % of it within a sixtieth of a tile on either
+// side (on average over the tiles' edges); and the grout lies less than 0.3 below the faces (the
+// medians of the height above and below a half).
+TEST(LibraryQuality, StoneTilesAreFlatWithNarrowChamfers) {
+  constexpr std::uint32_t kSide = 1024, kTiles = 6;
+  constexpr double kTile = double(kSide) / kTiles;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/stone_tiles.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("height"));
+    const Image& height = maps.find("height")->second;
+    ASSERT_EQ(height.width(), kSide);
+    auto at = [&](int x, int y) {
+      return double(height.row(std::uint32_t((y + int(kSide)) % int(kSide)))[std::uint32_t((x + int(kSide)) % int(kSide)) *
+                                                                             height.channels()]);
+    };
+    std::vector<double> faces, joints;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) (at(int(x), int(y)) > 0.5 ? faces : joints).push_back(at(int(x), int(y)));
+    ASSERT_FALSE(faces.empty());
+    ASSERT_FALSE(joints.empty());
+    std::nth_element(faces.begin(), faces.begin() + faces.size() / 2, faces.end());
+    std::nth_element(joints.begin(), joints.begin() + joints.size() / 2, joints.end());
+    const double face = faces[faces.size() / 2], grout = joints[joints.size() / 2];
+    EXPECT_LT(face - grout, 0.3) << "the joints are deep trenches";
+    // From the tile's centre out along a row: the first pixel below 95 %
+    // of the depth and the first below 5 %.
+    double shoulders = 0;
+    int edges = 0;
+    for (std::uint32_t j = 0; j < kTiles; ++j)
+      for (std::uint32_t i = 0; i < kTiles; ++i) {
+        const int cx = int(std::lround(i * kTile)), cy = int(std::lround(j * kTile));
+        for (int y = cy - int(kTile * 0.25); y <= cy + int(kTile * 0.25); y += 4)
+          for (const int dir : {-1, 1}) {
+            // The face's own level near this edge, inside its chips.
+            std::vector<double> inside;
+            for (int k = int(kTile * 0.25); k < int(kTile * 0.4); ++k) inside.push_back(at(cx + dir * k, y));
+            std::nth_element(inside.begin(), inside.begin() + inside.size() / 2, inside.end());
+            const double level = inside[inside.size() / 2];
+            int top = -1, foot = -1;
+            for (int k = int(kTile * 0.25); k < int(kTile * 0.6) && foot < 0; ++k) {
+              const double h = at(cx + dir * k, y);
+              if (top < 0 && h < grout + 0.75 * (level - grout)) top = k;
+              if (h < grout + 0.05 * (level - grout)) foot = k;
+            }
+            if (top < 0 || foot < 0) continue;
+            shoulders += double(foot - top) / kTile;
+            ++edges;
+          }
+      }
+    ASSERT_GT(edges, int(kTiles * kTiles) * 2 * 10);
+    EXPECT_LT(shoulders / edges, 1.0 / 60) << "the tiles' edges are wide and rounded";
+  }
+}
+
+// Stone tiles are laid by hand, not stamped on a grid: at 512 pixels at
+// two seeds, the left edge of each of the 36 tiles (where the height along
+// the rows through its middle half falls below a half, scanning out from
+// its centre), averaged over those rows, lies off the regular grid by a
+// spread of more than 0.6 pixel from tile to tile, and the tiles' widths
+// spread by more than 0.6 pixel (a perfect grid spreads by the rim's
+// ragged noise alone, a tenth of that).
+TEST(LibraryQuality, StoneTilesAreLaidSlightlyOffTheGrid) {
+  constexpr std::uint32_t kSide = 512, kTiles = 6;
+  constexpr double kTile = double(kSide) / kTiles;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/stone_tiles.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("height"));
+    const Image& height = maps.find("height")->second;
+    ASSERT_EQ(height.width(), kSide);
+    auto at = [&](int x, int y) {
+      return double(height.row(std::uint32_t((y + int(kSide)) % int(kSide)))[std::uint32_t((x + int(kSide)) % int(kSide)) *
+                                                                             height.channels()]);
+    };
+    // The edge a row crosses going from the centre `cx` by `dir`, to a
+    // fraction of a pixel.
+    auto edge = [&](int cx, int y, int dir) {
+      for (int k = 0; k < int(kTile); ++k) {
+        const double a = at(cx + dir * k, y), b = at(cx + dir * (k + 1), y);
+        if (a > 0.5 && b <= 0.5) return cx + dir * (k + (a - 0.5) / (a - b));
+      }
+      return double(cx);
+    };
+    auto spread = [](const std::vector<double>& v) {
+      double m = 0, s = 0;
+      for (double x : v) m += x / double(v.size());
+      for (double x : v) s += (x - m) * (x - m) / double(v.size());
+      return std::sqrt(s);
+    };
+    std::vector<double> lefts, widths;
+    for (std::uint32_t j = 0; j < kTiles; ++j)
+      for (std::uint32_t i = 0; i < kTiles; ++i) {
+        const int cx = int(std::lround(i * kTile)), cy = int(std::lround(j * kTile));
+        double left = 0, right = 0;
+        int rows = 0;
+        for (int y = cy - int(kTile * 0.25); y <= cy + int(kTile * 0.25); ++y, ++rows) {
+          left += edge(cx, y, -1);
+          right += edge(cx, y, 1);
+        }
+        lefts.push_back(left / rows - (i * kTile - kTile / 2));
+        widths.push_back((right - left) / rows);
+      }
+    EXPECT_GT(spread(lefts), 0.6) << "the tiles sit on a perfect grid";
+    EXPECT_GT(spread(widths), 0.6) << "the tiles are all one size";
+  }
+}
+
+// Stone tiles' veins and scratches are marks in the stone, a shade or two
+// darker or lighter than it, not ink: at 256 pixels at two seeds, under
+// 0.3 % of the faces' pixels (height above a half) are darker than half
+// the median of the faces in their block of 16 x 16 pixels; and the
+// scratches show pale, some of the faces' pixels a fifth lighter than their
+// block's median in the tiles' middles (away from the chipped edges) where
+// the worn floor is scratched, half again as many as with no wear.
+TEST(LibraryQuality, StoneTilesMarksAreFaintAndScratchesPale) {
+  constexpr std::uint32_t kSide = 256, kBlock = 16;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    auto shares = [&](float wear) {
+      const auto maps = cook_outputs_of("materials/stone_tiles.sbs", kSide, {{"wear", wear}}, seed);
+      EXPECT_TRUE(maps.contains("basecolor") && maps.contains("height"));
+      if (!maps.contains("height")) return std::pair{1.0, 0.0};
+      const Image& height = maps.find("height")->second;
+      const std::vector<double> lum = luminances(maps.find("basecolor")->second);
+      std::size_t faces = 0, inked = 0, pale = 0;
+      for (std::uint32_t by = 0; by < kSide; by += kBlock)
+        for (std::uint32_t bx = 0; bx < kSide; bx += kBlock) {
+          std::vector<double> block;
+          for (std::uint32_t y = by; y < by + kBlock; ++y)
+            for (std::uint32_t x = bx; x < bx + kBlock; ++x)
+              if (height.row(y)[x * height.channels()] > 0.5f) block.push_back(lum[y * kSide + x]);
+          if (block.size() < kBlock * kBlock / 2) continue;
+          std::vector<double> sorted = block;
+          std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+          const double median = sorted[sorted.size() / 2];
+          faces += block.size();
+          inked += std::count_if(block.begin(), block.end(), [&](double v) { return v < 0.5 * median; });
+          // Pale pixels in the tiles' middles, away from the chips at
+          // their edges (six tiles, each centred on a multiple of its
+          // size).
+          for (std::uint32_t y = by; y < by + kBlock; ++y)
+            for (std::uint32_t x = bx; x < bx + kBlock; ++x) {
+              auto off_centre = [&](std::uint32_t v) {
+                const double t = double(v) / kSide * 6;
+                return std::fabs(t - std::round(t));
+              };
+              if (off_centre(x) < 0.35 && off_centre(y) < 0.35 && lum[y * kSide + x] > 1.2 * median) ++pale;
+            }
+        }
+      EXPECT_GT(faces, kSide * kSide / 2);
+      return std::pair{double(inked) / double(std::max<std::size_t>(faces, 1)),
+                       double(pale) / double(std::max<std::size_t>(faces, 1))};
+    };
+    const auto [inked, pale] = shares(0.5f);
+    const auto [inked_fresh, pale_fresh] = shares(0.0f);
+    EXPECT_LT(inked, 0.003) << "the veins are drawn in ink";
+    EXPECT_GT(pale, 1.5 * pale_fresh + 0.0005) << "no pale scratches on the worn floor: " << pale << " against " << pale_fresh;
+    (void)inked_fresh;
   }
 }
 
