@@ -612,7 +612,8 @@ std::string floor_scratches(Expr& k, const std::string& cells, const std::string
 std::expected<LibraryGraph, std::string> stone_tiles() {
   GraphBuilder g("materials/stone_tiles.sbs", "stone_tiles", "Stone tiles", "PBR materials",
                  "Square tiles of grey-beige stone with flat sawn faces, each cut from a different part of the "
-                 "block and laid at a slight tilt, chamfered and chipped at the edges, in dark grout.",
+                 "block and laid by hand a little off true, narrowly chamfered and chipped at the edges, "
+                 "lightly scratched, in dark grout.",
                  "stone, tiles, floor, slabs, grout, flagstone, material");
   g.input({"scale", "Tiles across", 6.0f, 1.0f, 16.0f, "Tiles in a row (a whole number).", true});
   g.input({"grout", "Grout width", 0.04f, 0.01f, 0.15f, "Width of the joints, relative to a tile."});
@@ -988,8 +989,8 @@ std::expected<LibraryGraph, std::string> polished_marble() {
 
 // The fuzz of spun cotton: loose fibre ends standing off the threads, a
 // fine noise of two octaves, two and four cells a thread, about 0 and within
-// [-0.7, 0.7]. Each octave fades to 0 where its cells come under two pixels,
-// as it would seen averaged down, so a small image shows no pixel noise.
+// [-0.7, 0.7]. Each octave fades to 0 as its cells shrink from two pixels to
+// one, as it would seen averaged down, so a small image shows no pixel noise.
 std::string fabric_fuzz(Expr& e, const std::string& threads) {
   std::string sum = "0";
   int k = 16;
@@ -1005,8 +1006,8 @@ std::string fabric_fuzz(Expr& e, const std::string& threads) {
 std::expected<LibraryGraph, std::string> woven_fabric() {
   GraphBuilder g("materials/woven_fabric.sbs", "woven_fabric", "Woven fabric", "PBR materials",
                  "Indigo denim in a three-over-one twill: blue warp threads float over three pale weft threads "
-                 "and under one, stepping along to make the diagonal ribs, each thread twisted from fibres and "
-                 "rubbed paler on its crests.",
+                 "and under one, stepping along to make the diagonal ribs, each soft thread twisted from fuzzy "
+                 "fibres and rubbed paler on its crests.",
                  "fabric, cloth, woven, textile, weave, threads, denim, twill, material");
   // A heavy cloth: 80 threads across, so that a 1024-pixel map shows each
   // thread round and twisted, thirteen pixels wide, and a 512-pixel preview
@@ -1043,7 +1044,7 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   const std::string py = e.let("0.5 + 0.5 * cos(3.1415927 * min(abs(" + uy + "), 1))");
   const std::string ends = e.let("max(" + up + " * " + clamp01(e, "1 - " + f + ".y * 2") + ", " + un + " * " +
                                  clamp01(e, f + ".y * 2 - 1") + ")");
-  const std::string warp_h = e.let(px + " * lerp(1 - 0.45 * " + ends + " * " + ends + ", 0.45, " + u0 + ")");
+  const std::string warp_h = e.let(px + " * lerp(1 - 0.3 * " + ends + " * " + ends + ", 0.45, " + u0 + ")");
   // Where the weft comes up between the warp floats it shows as a rounded
   // knob, a dome over the cell whose edge the warp beside it covers: an
   // oval, not a square cut out of the cell.
@@ -1076,7 +1077,7 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   const std::string fa = value_noise(e, "$pos * " + fp, fp, seed_offset(e, 2));
   const std::string fb = value_noise(e, "$pos * vec2(" + fp + ".y, " + fp + ".x)", "vec2(" + fp + ".y, " + fp + ".x)", seed_offset(e, 3));
   const std::string fibre = faded(e.let("lerp(" + fb + ", " + fa + ", " + warp_top + ")"), clamp01(e, thread + " / 3 - 1"));
-  const std::string h = clamp01(e, "max(" + warp_h + ", " + weft_h + ") * (0.88 + 0.07 * " + fibre + " + 0.05 * " +
+  const std::string h = clamp01(e, "max(" + warp_h + ", " + weft_h + ") * (0.85 + 0.07 * " + fibre + " + 0.08 * " +
                                        twist + ") * 0.8 + 0.05");
   const std::string layout_text =
       e.body("vec4(" + h + ", " + warp_top + ", " + id + ", " + fibre + " * 0.6 + " + twist + " * 0.4)");
@@ -1091,7 +1092,7 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   // and twist, finer than its pixels there, are faded out, and the slopes
   // across a thread are read over a third of it: below a 512-pixel map
   // (where it is drawn at under 1024) its relief is steepened about the
-  // cloth's mean height, up to by half at 128 pixels, so the preview's
+  // cloth's mean height, by nearly half at 128 pixels, so the preview's
   // normals are about as rough as the large map's seen small.
   const NodeId double_layout = g.color_pixels(layout_text);
   g.twice_below(double_layout, 1024);
