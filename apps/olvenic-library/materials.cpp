@@ -774,7 +774,7 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
 std::expected<LibraryGraph, std::string> rusty_metal() {
   GraphBuilder g("materials/rusty_metal.sbs", "rusty_metal", "Rusty metal", "PBR materials",
                  "Brushed steel eaten by patches of flaking brown-orange rust, pitted where it is thickest and "
-                 "ringed by dark tarnish that fades into the bare metal.",
+                 "along its ragged edges, where dark tarnish fades into the bare metal.",
                  "rust, metal, steel, iron, corrosion, oxidised, material");
   g.input({"scale", "Patch scale", 3.0f, 1.0f, 12.0f, "Rust patches across the image (a whole number).", true});
   g.input({"wear", "Rust", 0.5f, 0.0f, 1.0f, "How much of the surface has rusted."});
@@ -783,9 +783,14 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   // rust, alpha the pits.
   Expr e;
   const std::string m = fbm(e, "$pos", whole(e, "scale"), 7, 0, "0.6");
+  // Some parts of the sheet have rusted more than others: a broad noise,
+  // the whole image across and finer, moves the rust's threshold, so the
+  // patches differ in size and spacing over the image instead of the same
+  // few blobs of steel and rust repeating wherever it is tiled.
+  const std::string broad = fbm(e, "$pos", "1", 3, 40);
   // Rust grows from the high ground of the noise; the tarnish spreads further
   // and fades out, so no edge is hard.
-  const std::string grow = e.let(m + " + wear - 0.5");
+  const std::string grow = e.let(m + " + wear - 0.5 + 0.45 * " + broad);
   const std::string rust = clamp01(e, grow + " * 4 + 0.3");
   const std::string tarnish = clamp01(e, grow + " * 4 + 0.8");
   const std::string bp = e.let("vec2(3, 160)");
@@ -793,13 +798,35 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   const std::string pp = e.let("f2(64)");
   const std::string thick = clamp01(e, grow + " * 3 - 0.4");
   const std::string pits = holes(e, "$pos * " + pp, pp, seed_offset(e, 15), e.let("0.45 * " + thick), "0.4");
-  const NodeId layout = g.color_pixels(e.body("vec4(" + rust + ", " + brush + ", " + tarnish + ", " + pits + ")"));
+  const NodeId patches = g.color_pixels(e.body("vec4(" + rust + ", " + brush + ", " + tarnish + ", " + pits + ")"));
+  // Fine pits eat into the steel along the rust's edge, where it is
+  // spreading (tarnished, not yet rust): the edge is ragged with them, not
+  // a clean line.
+  Expr q;
+  const std::string QL = q.let(col(0, "$pos"));
+  const std::string ep = q.let("f2(160)");
+  const std::string front = clamp01(q, QL + ".z * (1 - " + QL + ".x) * 1.6 - 0.3");
+  const std::string edge_pits = holes(q, "$pos * " + ep, ep, seed_offset(q, 16), q.let("0.55 * " + front), "0.45");
+  // The bare steel is not clean between the patches: it is stained duller
+  // in broad clouds and pitted with pinholes, thicker where a noise says it
+  // was wetted, so no large blank of bright steel stands out.
+  const std::string wetted = q.let(fbm(q, "$pos", "6", 3, 48));
+  const std::string stain = q.let("0.3 * " + clamp01(q, wetted + " * 2.5 + 0.35"));
+  const std::string fp = q.let("f2(56)");
+  const std::string pinholes =
+      holes(q, "$pos * " + fp, fp, seed_offset(q, 17), q.let("0.25 * " + clamp01(q, wetted + " * 3 + 0.45")), "0.28");
+  const NodeId layout = g.color_pixels(
+      q.body("vec4(" + QL + ".x, " + QL + ".y, " + q.let("max(" + QL + ".z, " + stain + ")") + ", " +
+             q.let("max(max(" + QL + ".w, " + edge_pits + "), " + pinholes + ")") + ")"),
+      {{patches, "input0"}});
 
-  // Flakes and tones of the rust itself.
+  // Flakes and tones of the rust itself: red the tone, green the flakes,
+  // blue a broad noise that turns the rust from orange to umber.
   Expr t;
   const std::string tone = clamp01(t, "0.5 + " + fbm(t, "$pos", "12", 4, 11) + " * 1.6");
   const std::string flake = clamp01(t, "0.5 + " + fbm(t, "$pos", "48", 4, 18) + " * 1.4");
-  const NodeId tones = g.color_pixels(t.body("vec4(" + tone + ", " + flake + ", 0, 1)"));
+  const std::string hue = clamp01(t, "0.5 + " + fbm(t, "$pos", "2", 4, 44) + " * 2");
+  const NodeId tones = g.color_pixels(t.body("vec4(" + tone + ", " + flake + ", " + hue + ", 1)"));
 
   Expr h;
   const std::string HL = h.let(col(0, "$pos"));
@@ -824,36 +851,45 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   const std::string L = c.let(col(0, "$pos"));
   const std::string T = c.let(col(1, "$pos"));
   const std::string steel = c.let("scale(f3(0.56, 0.56, 0.57), 0.82 + 0.22 * " + L + ".y)");
-  std::string oxide = mix3(c, "f3(0.07, 0.028, 0.012)", "f3(0.30, 0.10, 0.028)", clamp01(c, "(" + T + ".x - 0.3) * 1.6"));
-  oxide = mix3(c, oxide, "f3(0.42, 0.17, 0.05)", clamp01(c, "(" + T + ".y - 0.65) * 3"));
-  oxide = mix3(c, oxide, "f3(0.04, 0.018, 0.009)", clamp01(c, "(0.35 - " + T + ".y) * 2.5"));
-  oxide = mix3(c, oxide, "f3(0.06, 0.025, 0.012)", clamp01(c, "(" + L + ".x - 0.8) * 3") + " * " + T + ".x");
-  oxide = mix3(c, oxide, "f3(0.02, 0.01, 0.006)", L + ".w");
+  // Linear albedos of rust, browner than it is orange: dark umber, a
+  // middle brown and a dull orange by the tone, some of it a greyer brown
+  // over broad areas; the flakes lift a lighter ochre, and it darkens where
+  // it is only beginning, at its edge, so the patch fades into its tarnish
+  // instead of standing in a lighter rim.
+  std::string oxide = mix3(c, "f3(0.055, 0.034, 0.022)", "f3(0.15, 0.082, 0.045)", clamp01(c, "(" + T + ".x - 0.2) * 1.8"));
+  oxide = mix3(c, oxide, "f3(0.24, 0.11, 0.045)", clamp01(c, "(" + T + ".x - 0.62) * 2.5") + " * " + T + ".z");
+  oxide = mix3(c, oxide, "f3(0.11, 0.085, 0.065)", clamp01(c, "(0.45 - " + T + ".z) * 2.2") + " * 0.7");
+  oxide = mix3(c, oxide, "f3(0.25, 0.15, 0.08)", clamp01(c, "(" + T + ".y - 0.68) * 3") + " * 0.8");
+  oxide = mix3(c, oxide, "f3(0.035, 0.022, 0.015)", clamp01(c, "(0.33 - " + T + ".y) * 2.5"));
+  oxide = mix3(c, oxide, "f3(0.05, 0.032, 0.022)", clamp01(c, "(0.55 - " + L + ".x) * 2") + " * 0.7");
+  oxide = mix3(c, oxide, "f3(0.02, 0.012, 0.008)", L + ".w");
   // The steel stays bright while it is metal (a metal reflects at least
-  // sRGB 180), only warmer as the tarnish comes on; it turns to the dark
-  // tarnish and the runs' rust where the metallic leaves it, so the colour
-  // follows the metallic below.
+  // sRGB 180), only warmer and a little duller as the tarnish comes on; it
+  // turns to the dark tarnish and the runs' rust where the metallic leaves
+  // it, so the colour follows the metallic below.
   const std::string runs_at = c.let(lum(2, "$pos") + " * 0.75");
-  const std::string bright = mix3(c, steel, "f3(0.50, 0.46, 0.41)", clamp01(c, L + ".z * 2.2"));
-  const std::string dull = mix3(c, "f3(0.09, 0.07, 0.055)", "f3(0.16, 0.07, 0.03)", clamp01(c, runs_at + " * 2"));
-  const std::string still_metal = c.let(clamp01(c, "(0.42 - " + L + ".z) * " + kTarnishTurn) + " * " + clamp01(c, "(0.35 - " + runs_at + ") * 6"));
+  const std::string bright = mix3(c, steel, "f3(0.47, 0.45, 0.42)", clamp01(c, L + ".z * 2.2"));
+  const std::string dull = mix3(c, "f3(0.07, 0.055, 0.045)", "f3(0.13, 0.075, 0.045)", clamp01(c, runs_at + " * 2"));
+  const std::string still_metal = c.let(clamp01(c, "(0.42 - " + L + ".z) * " + kTarnishTurn) + " * " + clamp01(c, "(0.35 - " + runs_at + ") * 6") + " * (1 - " + L + ".w)");
   std::string colour = mix3(c, dull, bright, still_metal);
   colour = mix3(c, colour, oxide, L + ".x");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {tones, "input1"}, {runs, "input2"}});
+  // Polished steel, a little duller as it tarnishes (not so much that the
+  // tarnish shows as a pale ring), rough rust.
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
   const NodeId rough = g.pixels(
-      r.body(clamp01(r, "lerp(lerp(0.28 + 0.15 * " + RL + ".y, 0.55, " + RL + ".z), 0.9, " + RL + ".x)")),
+      r.body(clamp01(r, "lerp(lerp(0.28 + 0.15 * " + RL + ".y, 0.4, " + RL + ".z), 0.9, max(" + RL + ".x, " + RL + ".w))")),
       {{layout, "input0"}});
   // The steel is metal until the tarnish is well on; the dark tarnish, the
-  // rust it rings and the thick of the runs are oxide. The change is quick,
-  // so only a narrow seam is partly metallic, and the colour above changes
-  // with it.
+  // rust it rings, its pits and the thick of the runs are oxide. The change
+  // is quick, so only a narrow seam is partly metallic, and the colour
+  // above changes with it.
   Expr mt;
   const std::string ML = mt.let(col(0, "$pos"));
   const std::string run_at = mt.let(lum(1, "$pos") + " * 0.75");
   const NodeId metal = g.pixels(mt.body(clamp01(mt, "(0.42 - " + ML + ".z) * " + kTarnishTurn + " * (1 - " + ML + ".x)") + " * " +
-                                        clamp01(mt, "(0.35 - " + run_at + ") * 6")),
+                                        clamp01(mt, "(0.35 - " + run_at + ") * 6") + " * (1 - " + ML + ".w)"),
                                 {{layout, "input0"}, {runs, "input1"}});
   return finish_material(g, base, height, rough, metal, 2.5f, "8", "2", 0.0f);
 }
@@ -1282,7 +1318,7 @@ std::expected<LibraryGraph, std::string> mossy_ground() {
   const NodeId noises = g.color_pixels(
       a.body("vec4(" + clamp01(a, "0.5 + " + soil) + ", " + clamp01(a, "0.5 + " + cover) + ", 0, 1)"));
   // Pebbles: red the pebble's dome, green its random value (its kind and
-  // how deep it sits), blue the moss's cushions.
+  // how deep it sits), blue the grain of its surface.
   Expr b;
   const std::string BS = whole(b, "scale");
   const std::string cp = both(b, b.let(BS + " * 5"));
@@ -1291,41 +1327,66 @@ std::expected<LibraryGraph, std::string> mossy_ground() {
   const std::string radius = b.let("(0.14 + 0.22 * " + fract(b, d.id + " * 17.3") + ") * " + clamp01(b, "(stones - " + d.id + ") * 10000000"));
   const std::string t = b.let(d.f1 + " / max(" + radius + ", 0.001)");
   const std::string pebble = b.let("sqrt(" + clamp01(b, "1 - " + t + " * " + t) + ")");
-  // Moss grows in cushions: a dome on every cell of a fine lattice.
-  const std::string mp = both(b, b.let(BS + " * 24"));
-  const CellDistances m = cell_distances(b, "$pos * " + mp, mp, seed_offset(b, 20), "0.9");
-  const std::string dome = clamp01(b, "1 - " + m.f1 + " * " + m.f1 + " * 1.4");
-  const NodeId pebbles = g.color_pixels(b.body("vec4(" + pebble + ", " + d.id + ", " + dome + ", 1)"));
+  const std::string grain = clamp01(b, "0.5 + " + fbm(b, "$pos", BS + " * 40", 3, 60, "0.6") + " * 1.5");
+  const NodeId pebbles = g.color_pixels(b.body("vec4(" + pebble + ", " + d.id + ", " + grain + ", 1)"));
+  // Moss grows in cushions of every size: broad clumps, smaller ones on
+  // and between them and single tufts, each dome as high as its own random
+  // value says, and over them all the fine grain of its fibres. Red the
+  // relief, green the fibres, blue the broad clumps alone.
+  Expr k;
+  const std::string KS = whole(k, "scale");
+  auto domes = [&](const std::string& cells, int seed, const std::string& fall) {
+    const std::string p = both(k, k.let(KS + " * " + cells));
+    const CellDistances m = cell_distances(k, "$pos * " + p, p, seed_offset(k, seed), "0.9");
+    return k.let(clamp01(k, "1 - " + m.f1 + " * " + m.f1 + " * " + fall) + " * (0.45 + 0.55 * " + m.id + ")");
+  };
+  const std::string broad = domes("5", 20, "1.3");
+  const std::string middle = domes("12", 21, "1.5");
+  const std::string tufts = domes("30", 22, "1.6");
+  const std::string relief = k.let("0.5 * sqrt(" + broad + ") + 0.3 * " + middle + " + 0.2 * " + tufts);
+  const std::string fibres = clamp01(k, "0.5 + " + fbm(k, "$pos", KS + " * 48", 2, 26, "0.7") + " * 1.8");
+  const NodeId clumps = g.color_pixels(k.body("vec4(" + relief + ", " + fibres + ", " + broad + ", 1)"));
   // Layout: red the height, green the moss, blue the pebbles, alpha a soil noise.
   Expr e;
   const std::string A = e.let(col(0, "$pos"));
   const std::string B = e.let(col(1, "$pos"));
+  const std::string K = e.let(col(2, "$pos"));
   const std::string cov = e.let(A + ".y - 0.5");
   const std::string moss = clamp01(e, "(" + cov + " + moss - 0.5) * 4 + 0.5");
+  // Where the cover thins the moss breaks into its clumps and the fibres
+  // fray its edge: its share of a pixel fades from full to none over the
+  // fringe, not at one line.
+  const std::string share = clamp01(e, "(" + moss + " - 0.5) * 1.8 + 0.5 + (" + K + ".x - 0.45) * 1.3 + (" + K + ".y - 0.5) * 0.5");
   const std::string ground = e.let("0.3 + 0.12 * (" + A + ".x - 0.5)");
-  // A pebble sits half buried, some deeper than others.
-  const std::string rise = e.let("0.2 + " + B + ".x * (0.22 + 0.2 * " + fract(e, B + ".y * 5.1") + ")");
+  // A pebble sits half buried, some deeper than others, its surface grained.
+  const std::string rise = e.let("0.2 + " + B + ".x * (0.22 + 0.2 * " + fract(e, B + ".y * 5.1") + " + 0.03 * " + B + ".z)");
   const std::string floor_h = e.let("max(" + ground + ", " + rise + " * " + clamp01(e, B + ".x * 40") + ")");
-  const std::string cushion = e.let("sqrt(" + moss + ") * (0.46 + 0.1 * " + cov + " + 0.14 * " + B + ".z)");
-  const std::string h = clamp01(e, "max(" + floor_h + ", " + cushion + ")");
-  const std::string on_top = clamp01(e, "(" + cushion + " - " + floor_h + ") * 30");
-  const std::string peb = clamp01(e, "(" + rise + " - " + ground + ") * 40 * " + clamp01(e, B + ".x * 40"));
-  const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + on_top + ", " + peb + ", " + A + ".x)"),
-                                       {{noises, "input0"}, {pebbles, "input1"}});
+  const std::string cushion = e.let("0.4 + 0.1 * " + cov + " + 0.2 * " + K + ".x + 0.02 * " + K + ".y");
+  // The moss lies on the earth as thick as its share; a pebble higher than
+  // the cushions shows through.
+  const std::string over = e.let(share + " * " + clamp01(e, "(" + cushion + " - " + floor_h + ") * 10 + 0.5"));
+  const std::string h = clamp01(e, floor_h + " + max(" + cushion + " - " + floor_h + ", 0) * " + share);
+  const std::string peb = clamp01(e, "(" + rise + " - " + ground + ") * 16 * " + clamp01(e, B + ".x * 40"));
+  const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + over + ", " + peb + ", " + A + ".x)"),
+                                       {{noises, "input0"}, {pebbles, "input1"}, {clumps, "input2"}});
 
   const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
   const std::string P = c.let(col(1, "$pos"));
+  const std::string M = c.let(col(3, "$pos"));
   const std::string fine = fbm(c, "$pos", "128", 2, 30);
   const std::string tint = fbm(c, "$pos", "8", 3, 40);
   std::string earth = c.let("scale(f3(0.045, 0.032, 0.022), 0.6 + 0.8 * " + L + ".w + 0.4 * " + fine + ")");
-  // Four kinds of pebble: grey, sandy, dark and rusty.
+  // Pebbles of grey, sandy, dark and rusty stone and every shade between,
+  // each lighter or darker than the next, speckled by their grain, lit on
+  // the crown and dirty where they sink into the earth.
   const std::string kind = fract(c, P + ".y * 31.7");
-  std::string stone = mix3(c, "f3(0.20, 0.19, 0.18)", "f3(0.27, 0.22, 0.16)", clamp01(c, "(" + kind + " - 0.25) * 10000000"));
-  stone = mix3(c, stone, "f3(0.07, 0.07, 0.07)", clamp01(c, "(" + kind + " - 0.5) * 10000000"));
-  stone = mix3(c, stone, "f3(0.22, 0.11, 0.06)", clamp01(c, "(" + kind + " - 0.8) * 10000000"));
-  stone = c.let("scale(" + stone + ", 0.8 + 0.3 * " + tint + " + 0.3 * " + fine + ")");
+  std::string stone = mix3(c, "f3(0.20, 0.19, 0.18)", "f3(0.27, 0.22, 0.16)", clamp01(c, "(" + kind + " - 0.15) * 3"));
+  stone = mix3(c, stone, "f3(0.07, 0.07, 0.07)", clamp01(c, "(" + kind + " - 0.5) * 4"));
+  stone = mix3(c, stone, "f3(0.22, 0.11, 0.06)", clamp01(c, "(" + kind + " - 0.82) * 6"));
+  stone = c.let("scale(" + stone + ", (0.8 + 0.4 * " + fract(c, P + ".y * 47.3") + ") * (0.8 + 0.3 * " + tint + " + 0.3 * " + fine +
+                ") * (0.55 + 0.6 * " + P + ".z) * (0.5 + 0.6 * " + P + ".x))");
   // Bare earth lies damp round the moss and in its hollows: darker there
   // (no darker than a dielectric gets), and smoother (see the roughness).
   earth = mix3(c, earth, "f3(0.022, 0.015, 0.01)", damp(c, L, col(2, "$pos")) + " * 0.5");
@@ -1335,12 +1396,13 @@ std::expected<LibraryGraph, std::string> mossy_ground() {
   const std::string patch = fbm(c, "$pos", "4", 4, 46);
   std::string green = mix3(c, "f3(0.022, 0.045, 0.012)", "f3(0.058, 0.075, 0.02)", clamp01(c, "0.5 + " + tint + " * 2"));
   green = mix3(c, green, "f3(0.085, 0.075, 0.03)", clamp01(c, "(" + patch + " - 0.15) * 3"));
-  // The tops of the cushions catch the light and grow fresher.
-  green = mix3(c, green, "f3(0.075, 0.11, 0.025)", c.let(P + ".z * " + P + ".z * 0.35"));
-  green = c.let("scale(" + green + ", 0.7 + 0.35 * " + P + ".z + 0.4 * " + fine + ")");
+  // The tops of the cushions catch the light and grow fresher; the fibres'
+  // tips are lighter than the shade between them.
+  green = mix3(c, green, "f3(0.075, 0.11, 0.025)", c.let(M + ".x * " + M + ".x * 0.45"));
+  green = c.let("scale(" + green + ", 0.6 + 0.45 * " + M + ".x + 0.3 * " + M + ".y + 0.3 * " + fine + ")");
   const std::string colour = mix3(c, earth, green, L + ".y");
-  const NodeId base =
-      g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {pebbles, "input1"}, {noises, "input2"}});
+  const NodeId base = g.color_pixels(c.body(rgb(c, colour)),
+                                     {{layout, "input0"}, {pebbles, "input1"}, {noises, "input2"}, {clumps, "input3"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
   const std::string wet = damp(r, RL, r.let(col(1, "$pos")));
@@ -1396,15 +1458,30 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
   // The paint flakes off where it was knocked: along the seams, round the
   // rivets and beside the scratches, in ragged flakes whose outline a
   // noise draws; the open plate keeps its paint but at the fullest wear.
-  const std::string chipn = fbm(e, "$pos", N + " * 16", 5, 2, "0.65");
-  const std::string near = e.let("max(max(" + clamp01(e, "1 - " + edge + " / 0.1") + ", " +
+  // Along a seam the chips gather in clusters, a noise of a few to a plate
+  // saying how far in from the seam they reach (hardly at all in places),
+  // and the corners, knocked from two sides, are chipped furthest.
+  const std::string cluster = clamp01(e, "0.5 + " + fbm(e, "$pos", N + " * 5", 3, 40) + " * 2.4");
+  const std::string corner = clamp01(e, "1 - max(" + ax + ", " + ay + ") / 0.4");
+  const std::string reach = e.let("0.02 + 0.2 * " + cluster + " * " + cluster + " + 0.1 * " + corner);
+  const std::string near = e.let("max(max(" + clamp01(e, "1 - " + edge + " / " + reach) + " * (0.75 + 0.25 * " + cluster + "), " +
                                  clamp01(e, "(1.8 - " + rd + ") / 0.8") + " * 0.75), " + S + ".y * " + where + " * 0.85)");
+  // The flakes' outline (the scratches' blue): read at the pixel and its
+  // four neighbours, whose differences say how fast it changes across a
+  // pixel. The paint's edge is a ramp of at least a pixel and a half, so a
+  // chip's outline is smooth at any size, not a staircase of whole pixels.
+  const std::string chipn = e.let(S + ".z");
+  const std::string dx = e.let("vec2(1 / $size.x, 0)"), dy = e.let("vec2(0, 1 / $size.y)");
+  const std::string gx = e.let("(" + col(0, "$pos + " + dx) + ".z - " + col(0, "$pos - " + dx) + ".z) * 0.5");
+  const std::string gy = e.let("(" + col(0, "$pos + " + dy) + ".z - " + col(0, "$pos - " + dy) + ".z) * 0.5");
+  const std::string ramp = e.let("max(0.0833, 1.65 * sqrt(" + gx + " * " + gx + " + " + gy + " * " + gy + "))");
   const std::string chip_at = e.let(near + " * 0.6 + " + chipn + " * 1.1 + wear * 0.45 - 0.68");
-  const std::string paint = e.let(clamp01(e, "0.5 - " + chip_at + " * 12") + " * (1 - " + scratch + ")");
+  const std::string paint = e.let(clamp01(e, "0.5 - " + chip_at + " / " + ramp) + " * (1 - " + scratch + ")");
   const std::string rust = e.let("(1 - " + paint + ") * " + clamp01(e, "(" + fbm(e, "$pos", N + " * 6", 4, 12) + " + rust - 0.35) * 4"));
-  // A plate bows a little between its rivets, each by its own amount.
+  // A plate bows a little between its rivets, each by its own amount. The
+  // sprayed paint has a faint orange peel (the scratches' alpha).
   const std::string bow = e.let("sqrt(" + clamp01(e, edge + " * 6") + ") * (0.015 + 0.03 * " + id + ")");
-  const std::string h = clamp01(e, "lerp(0.3, 0.55 + " + bow + " + 0.02 * " + paint + " + 0.06 * " + rivet + " + 0.01 * " + rust + ", " + plate + ")");
+  const std::string h = clamp01(e, "lerp(0.3, 0.55 + " + bow + " + (0.02 + 0.006 * " + S + ".w) * " + paint + " + 0.06 * " + rivet + " + 0.01 * " + rust + ", " + plate + ")");
   // The rims of a chip: on the paint, where its edge lifted and caught
   // dirt; on the steel, a band where the flake tore away, scuffed darker
   // and rougher than the chip's middle. Each is read where the paint is or
@@ -1443,8 +1520,13 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
       const std::string beside = k.let(clamp01(k, "1 - " + dist + " / 0.1") + " * " + taper + " * " + shown);
       flaking = k.let("max(" + flaking + ", " + beside + ")");
     }
+  // Blue: the noise whose outline the paint's flakes follow, fine flakes
+  // over larger ones. Alpha: the paint's orange peel, a fine even bumpiness.
+  const std::string KN = whole(k, "scale");
+  const std::string flakes = k.let("0.75 * " + fbm(k, "$pos", KN + " * 16", 4, 2, "0.6") + " + 0.4 * " + fbm(k, "$pos", KN + " * 6", 2, 44));
+  const std::string peel = k.let(fbm(k, "$pos", KN + " * 40", 2, 50, "0.7"));
   const NodeId scratches = g.color_pixels(
-      k.body("vec4(" + k.let(strokes + " * min(" + width + " / " + drawn + " * 2, 1)") + ", " + flaking + ", 0, 1)"));
+      k.body("vec4(" + k.let(strokes + " * min(" + width + " / " + drawn + " * 2, 1)") + ", " + flaking + ", " + flakes + ", " + peel + ")"));
   const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + paint + ", " + rim + ", " + rust + ")"), {{scratches, "input0"}});
 
   const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
@@ -1452,7 +1534,10 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
   const std::string L = c.let(col(0, "$pos"));
   const std::string mottle = fbm(c, "$pos", "24", 3, 20);
   const std::string grime = clamp01(c, "0.5 + " + fbm(c, "$pos", "3", 4, 26) + " * 1.5");
-  const std::string coat = c.let("scale(f3(0.085, 0.12, 0.16), (0.95 + 0.35 * " + mottle + " - 0.25 * " + grime + ") * (1 - 0.5 * " + L + ".z * " + L + ".y))");
+  // Faint smudges and a paint faded in broad patches keep the open faces
+  // from one flat colour.
+  const std::string smudge = fbm(c, "$pos", "5", 3, 60);
+  const std::string coat = c.let("scale(f3(0.085, 0.12, 0.16), (0.95 + 0.35 * " + mottle + " - 0.25 * " + grime + " + 0.14 * " + smudge + ") * (1 - 0.5 * " + L + ".z * " + L + ".y))");
   // Bare steel: a grey metal, about sRGB 188 (a metal's colour is never
   // dark: sRGB 180 at the least), darker in the scuffed band at a chip's
   // rim, down to about 180.
@@ -1467,7 +1552,7 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
   const NodeId rough = g.pixels(
-      r.body(clamp01(r, "lerp(lerp(0.32 + 0.28 * " + RL + ".z, 0.85, " + RL + ".w), 0.5 + 0.1 * " + fbm(r, "$pos", "16", 3, 30) + ", " + RL + ".y)")),
+      r.body(clamp01(r, "lerp(lerp(0.32 + 0.28 * " + RL + ".z, 0.85, " + RL + ".w), 0.5 + 0.1 * " + fbm(r, "$pos", "16", 3, 30) + " + 0.16 * " + fbm(r, "$pos", "5", 3, 60) + ", " + RL + ".y)")),
       {{layout, "input0"}});
   Expr mt;
   const std::string ML = mt.let(col(0, "$pos"));
