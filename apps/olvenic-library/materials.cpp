@@ -784,10 +784,10 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   Expr e;
   const std::string m = fbm(e, "$pos", whole(e, "scale"), 7, 0, "0.6");
   // Some parts of the sheet have rusted more than others: a broad noise,
-  // the whole image across and finer, moves the rust's threshold, so the
-  // patches differ in size and spacing over the image instead of the same
-  // few blobs of steel and rust repeating wherever it is tiled.
-  const std::string broad = fbm(e, "$pos", "1", 3, 40);
+  // two cells across the image, moves the rust's threshold, so the patches
+  // differ in size and spacing over the image instead of the same few
+  // blobs of steel and rust repeating wherever it is tiled.
+  const std::string broad = fbm(e, "$pos", "2", 2, 40);
   // Rust grows from the high ground of the noise; the tarnish spreads further
   // and fades out, so no edge is hard.
   const std::string grow = e.let(m + " + wear - 0.5 + 0.45 * " + broad);

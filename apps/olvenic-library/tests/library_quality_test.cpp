@@ -1684,6 +1684,258 @@ TEST(LibraryQuality, PaintedMetalChipsAlongTheSeams) {
   }
 }
 
+// Channel 0 of pixel (x, y) of `im`, the image wrapping round (it tiles).
+float wrapped(const Image& im, int x, int y) {
+  const int w = int(im.width()), h = int(im.height());
+  return im.row(std::uint32_t(((y % h) + h) % h))[std::uint32_t(((x % w) + w) % w) * im.channels()];
+}
+
+// Channel 0 of `im` averaged over the square of side 2 r + 1 round each
+// pixel, wrapping round.
+std::vector<double> box_mean(const Image& im, int r) {
+  const int w = int(im.width()), h = int(im.height());
+  std::vector<double> across(std::size_t(w) * h), out(std::size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double s = 0;
+      for (int d = -r; d <= r; ++d) s += wrapped(im, x + d, y);
+      across[std::size_t(y) * w + x] = s;
+    }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double s = 0;
+      for (int d = -r; d <= r; ++d) s += across[std::size_t(((y + d) % h + h) % h) * w + x];
+      out[std::size_t(y) * w + x] = s / double((2 * r + 1) * (2 * r + 1));
+    }
+  return out;
+}
+
+// Among the pairs of neighbouring pixels (along rows and down columns) of
+// channel 0 that differ by more than `change`, the share that differ by
+// more than `jump`: near 1 where every edge is a step of one pixel, low
+// where edges are ramps. A pair is counted where `counted(x, y)` holds of
+// both its pixels.
+template <class Counted>
+double hard_step_share(const Image& im, float change, float jump, Counted&& counted) {
+  std::size_t edges = 0, hard = 0;
+  for (int y = 0; y < int(im.height()); ++y)
+    for (int x = 0; x < int(im.width()); ++x)
+      for (const auto& [nx, ny] : {std::pair{x + 1, y}, std::pair{x, y + 1}}) {
+        const int wx = nx % int(im.width()), wy = ny % int(im.height());
+        if (!counted(x, y) || !counted(wx, wy)) continue;
+        const float d = std::fabs(wrapped(im, x, y) - wrapped(im, nx, ny));
+        if (d <= change) continue;
+        ++edges;
+        hard += d > jump ? 1 : 0;
+      }
+  return edges == 0 ? 1.0 : double(hard) / double(edges);
+}
+
+// Mossy ground's moss grows in clumps of many sizes, not a carpet of
+// bumps of one size: under full cover at 256 pixels its relief between
+// the scale of 5 and of 17 pixels is at least half its relief finer than
+// 3 pixels (the carpet's was 0.4 of it), at two seeds.
+TEST(LibraryQuality, MossyGroundGrowsInClumpsOfManySizes) {
+  constexpr std::uint32_t kSide = 256;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/mossy_ground.sbs", kSide, {{"moss", 1.0f}, {"stones", 0.0f}}, seed);
+    ASSERT_TRUE(maps.contains("height"));
+    const Image& height = maps.find("height")->second;
+    ASSERT_EQ(height.width(), kSide);
+    const std::vector<double> b1 = box_mean(height, 1), b2 = box_mean(height, 2), b8 = box_mean(height, 8);
+    double fine = 0, coarse = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) {
+        const std::size_t i = std::size_t(y) * kSide + x;
+        fine += std::fabs(height.row(y)[x * height.channels()] - b1[i]);
+        coarse += std::fabs(b2[i] - b8[i]);
+      }
+    EXPECT_GT(coarse, 0.5 * fine) << "the moss is one size of bump";
+  }
+}
+
+// Mossy ground's moss thins out into the earth over a fringe, and its
+// roughness with it: at 256 pixels at two seeds, of the neighbouring
+// pixels whose roughness differs by more than 0.02, fewer than one pair in
+// five steps by more than 0.15 at once (at the moss's hard edge, one in
+// three did).
+TEST(LibraryQuality, MossyGroundMeetsItsEarthSoftly) {
+  constexpr std::uint32_t kSide = 256;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/mossy_ground.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("roughness"));
+    const Image& rough = maps.find("roughness")->second;
+    ASSERT_EQ(rough.width(), kSide);
+    const double share = hard_step_share(rough, 0.02f, 0.15f, [](int, int) { return true; });
+    EXPECT_LT(share, 0.2) << "the moss's edge is a hard line in the roughness";
+  }
+}
+
+// Mossy ground's pebbles are shaded as stones, lighter on the crown and
+// darker where they sink into the earth, not flat tinted blobs: with no
+// moss and many pebbles at 256 pixels, over the pebbles' pixels (higher
+// than any bare earth) the luminance of the base colour follows the
+// height, a correlation above 0.2, at two seeds (it was 0.02).
+TEST(LibraryQuality, MossyGroundPebblesAreShaded) {
+  constexpr std::uint32_t kSide = 256;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/mossy_ground.sbs", kSide, {{"moss", 0.0f}, {"stones", 1.0f}}, seed);
+    ASSERT_TRUE(maps.contains("height") && maps.contains("basecolor"));
+    const Image& height = maps.find("height")->second;
+    const std::vector<double> lum = luminances(maps.find("basecolor")->second);
+    ASSERT_EQ(height.width(), kSide);
+    double n = 0, sh = 0, sl = 0, shh = 0, sll = 0, shl = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) {
+        const double h = height.row(y)[x * height.channels()], l = lum[std::size_t(y) * kSide + x];
+        if (h <= 0.37) continue;
+        ++n, sh += h, sl += l, shh += h * h, sll += l * l, shl += h * l;
+      }
+    ASSERT_GT(n, kSide * kSide / 20) << "too few pebbles to judge";
+    const double cov = shl / n - sh / n * sl / n;
+    const double correlation = cov / std::sqrt(std::max((shh / n - sh * sh / n / n) * (sll / n - sl * sl / n / n), 1e-30));
+    EXPECT_GT(correlation, 0.2) << "the pebbles' colour does not follow their form";
+  }
+}
+
+// Painted metal plates' chips gather in clusters along the seams and at
+// the corners, not in one even band: at 256 pixels at two seeds, over the
+// blocks of 16 x 16 pixels that hold a seam, the share of bare steel
+// varies from block to block by more than 0.7 of its mean (an even
+// band's varied by half of it).
+TEST(LibraryQuality, PaintedMetalChipsClusterAlongTheSeams) {
+  constexpr std::uint32_t kSide = 256, kBlock = 16;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/painted_metal_plates.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("height") && maps.contains("metallic"));
+    const Image& height = maps.find("height")->second;
+    const Image& metallic = maps.find("metallic")->second;
+    ASSERT_EQ(height.width(), kSide);
+    std::vector<double> shares;
+    for (std::uint32_t by = 0; by < kSide; by += kBlock)
+      for (std::uint32_t bx = 0; bx < kSide; bx += kBlock) {
+        bool seam = false;
+        std::size_t bare = 0;
+        for (std::uint32_t y = by; y < by + kBlock; ++y)
+          for (std::uint32_t x = bx; x < bx + kBlock; ++x) {
+            seam = seam || height.row(y)[x * height.channels()] < 0.4f;
+            bare += metallic.row(y)[x * metallic.channels()] > 0.5f ? 1 : 0;
+          }
+        if (seam) shares.push_back(double(bare) / (kBlock * kBlock));
+      }
+    ASSERT_GT(shares.size(), 20u);
+    double sum = 0, squares = 0;
+    for (const double s : shares) sum += s, squares += s * s;
+    const double mean = sum / double(shares.size());
+    const double deviation = std::sqrt(std::max(squares / double(shares.size()) - mean * mean, 0.0));
+    ASSERT_GT(mean, 0.02) << "hardly any bare steel at the seams";
+    EXPECT_GT(deviation, 0.7 * mean) << "the chips lie in an even band along the seams";
+  }
+}
+
+// Painted metal plates' chips have smooth outlines at any size, the paint's
+// edge a ramp of a pixel or more, not a staircase: at 256 pixels at two
+// seeds, away from the seams (where the grime in them ends the metal in a
+// step of its own), of the neighbouring pixels whose metallic differs by
+// more than 0.05, fewer than one pair in ten steps by more than 0.85 at
+// once (one in five did). And the open faces are not featureless: the
+// paint's orange peel gives their height a fine texture (a mean difference
+// from the four neighbours' mean above 4e-4, where the bare bow of a plate
+// had 1.2e-4) and smudges vary their roughness (a deviation above 0.03; it
+// was 0.022).
+TEST(LibraryQuality, PaintedMetalChipsAreSmoothOnDetailedFaces) {
+  constexpr std::uint32_t kSide = 256;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/painted_metal_plates.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("height") && maps.contains("metallic") && maps.contains("roughness"));
+    const Image& height = maps.find("height")->second;
+    const Image& metallic = maps.find("metallic")->second;
+    const Image& rough = maps.find("roughness")->second;
+    ASSERT_EQ(height.width(), kSide);
+    const double share =
+        hard_step_share(metallic, 0.05f, 0.85f, [&](int x, int y) { return wrapped(height, x, y) > 0.5f; });
+    std::size_t n = 0;
+    double detail = 0, r = 0, rr = 0;
+    for (int y = 0; y < int(kSide); ++y)
+      for (int x = 0; x < int(kSide); ++x) {
+        bool face = true;
+        for (int dy = -2; dy <= 2 && face; ++dy)
+          for (int dx = -2; dx <= 2 && face; ++dx) face = wrapped(metallic, x + dx, y + dy) < 0.02f && wrapped(height, x + dx, y + dy) > 0.5f;
+        if (!face) continue;
+        const double around = wrapped(height, x + 1, y) + wrapped(height, x - 1, y) + wrapped(height, x, y + 1) + wrapped(height, x, y - 1);
+        detail += std::fabs(wrapped(height, x, y) - around / 4);
+        const double v = wrapped(rough, x, y);
+        r += v, rr += v * v, ++n;
+      }
+    ASSERT_GT(n, kSide * kSide / 4) << "too little open face to judge";
+    const double deviation = std::sqrt(std::max(rr / n - r * r / n / n, 0.0));
+    EXPECT_LT(share, 0.1) << "the chips' outlines are stairs of whole pixels";
+    EXPECT_GT(detail / n, 4e-4) << "the paint on the faces is smooth as glass";
+    EXPECT_GT(deviation, 0.03) << "the faces' roughness is one value";
+  }
+}
+
+// Rusty metal's rust fades into the steel through its dark tarnish and is
+// lighter, if anything, in its thick, not ringed by a light rim that looks
+// drawn round each patch: at 256 pixels at two seeds, the mean luminance
+// of the oxide 2 to 6 pixels from the steel (metallic above a half; the
+// first pixel is the seam, part steel) is nowhere above that of the oxide
+// 10 pixels and more inside (it was 8 % above it). And the rust is a
+// muted brown: the oxide's mean saturation (sRGB, (max - min) / max) is
+// below 0.45 (it was an orange of 0.5).
+TEST(LibraryQuality, RustyMetalRustIsAMutedBrownWithoutARim) {
+  constexpr std::uint32_t kSide = 256;
+  constexpr int kFar = 10;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/rusty_metal.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("basecolor") && maps.contains("metallic"));
+    const Image& colour = maps.find("basecolor")->second;
+    const Image& metallic = maps.find("metallic")->second;
+    ASSERT_EQ(colour.width(), kSide);
+    const std::vector<double> lum = luminances(colour);
+    // The distance of every pixel from the steel, in steps of a pixel
+    // along rows, columns and diagonals (wrapping), up to kFar.
+    const int w = int(kSide);
+    std::vector<int> far(std::size_t(w) * w, kFar);
+    std::vector<std::size_t> front;
+    for (int i = 0; i < w * w; ++i)
+      if (metallic.row(std::uint32_t(i / w))[std::uint32_t(i % w) * metallic.channels()] > 0.5f) far[i] = 0, front.push_back(i);
+    for (int d = 1; d < kFar && !front.empty(); ++d) {
+      std::vector<std::size_t> next;
+      for (const std::size_t i : front)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const std::size_t j = std::size_t((int(i / w) + dy + w) % w) * w + std::size_t((int(i % w) + dx + w) % w);
+            if (far[j] > d) far[j] = d, next.push_back(j);
+          }
+      front = std::move(next);
+    }
+    std::vector<double> sum(kFar + 1, 0), count(kFar + 1, 0);
+    double saturation = 0, oxide = 0;
+    for (int i = 0; i < w * w; ++i) {
+      if (far[i] == 0) continue;
+      sum[far[i]] += lum[i], count[far[i]] += 1;
+      const float* c = colour.row(std::uint32_t(i / w)) + std::uint32_t(i % w) * colour.channels();
+      const double hi = srgb_of(std::max({c[0], c[1], c[2]})), lo = srgb_of(std::min({c[0], c[1], c[2]}));
+      if (metallic.row(std::uint32_t(i / w))[std::uint32_t(i % w) * metallic.channels()] < 0.1f && hi > 0)
+        saturation += (hi - lo) / hi, oxide += 1;
+    }
+    ASSERT_GT(count[kFar], kSide * kSide / 10) << "too little thick rust to judge";
+    const double inside = sum[kFar] / count[kFar];
+    for (int d = 2; d <= 6; ++d) {
+      ASSERT_GT(count[d], 0) << d;
+      EXPECT_LE(sum[d] / count[d], inside) << "a light rim " << d << " pixels from the steel";
+    }
+    EXPECT_LT(saturation / oxide, 0.45) << "the rust is a saturated orange";
+  }
+}
+
 // Stone tiles' veins read as veins, dark lines across the faces, not a
 // faint tracery lost in the stone's clouding: at 256 pixels at two seeds,
 // at least 1.5 % of the faces' pixels (height above a half) are darker
