@@ -782,7 +782,11 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   // Layout: red the rust, green the brushing, blue the tarnish round the
   // rust, alpha the pits.
   Expr e;
-  const std::string m = fbm(e, "$pos", whole(e, "scale"), 7, 0, "0.6");
+  // Patches of the scale, and islands and specks of rust three times
+  // smaller among them, so the steel between is broken into shapes of
+  // every size rather than a few large blanks.
+  const std::string m = e.let("0.8 * " + fbm(e, "$pos", whole(e, "scale"), 7, 0, "0.62") + " + 0.3 * " +
+                              fbm(e, "$pos", e.let(whole(e, "scale") + " * 3"), 3, 50));
   // Some parts of the sheet have rusted more than others: a broad noise,
   // two cells across the image, moves the rust's threshold, so the patches
   // differ in size and spacing over the image instead of the same few
@@ -790,7 +794,7 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   const std::string broad = fbm(e, "$pos", "2", 2, 40);
   // Rust grows from the high ground of the noise; the tarnish spreads further
   // and fades out, so no edge is hard.
-  const std::string grow = e.let(m + " + wear - 0.5 + 0.45 * " + broad);
+  const std::string grow = e.let(m + " + wear - 0.5 + 0.35 * " + broad);
   const std::string rust = clamp01(e, grow + " * 4 + 0.3");
   const std::string tarnish = clamp01(e, grow + " * 4 + 0.8");
   const std::string bp = e.let("vec2(3, 160)");
@@ -814,19 +818,21 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   const std::string stain = q.let("0.3 * " + clamp01(q, wetted + " * 2.5 + 0.35"));
   const std::string fp = q.let("f2(56)");
   const std::string pinholes =
-      holes(q, "$pos * " + fp, fp, seed_offset(q, 17), q.let("0.25 * " + clamp01(q, wetted + " * 3 + 0.45")), "0.28");
+      holes(q, "$pos * " + fp, fp, seed_offset(q, 17), q.let("0.2 * " + clamp01(q, wetted + " * 3 + 0.45")), "0.22");
   const NodeId layout = g.color_pixels(
       q.body("vec4(" + QL + ".x, " + QL + ".y, " + q.let("max(" + QL + ".z, " + stain + ")") + ", " +
              q.let("max(max(" + QL + ".w, " + edge_pits + "), " + pinholes + ")") + ")"),
       {{patches, "input0"}});
 
   // Flakes and tones of the rust itself: red the tone, green the flakes,
-  // blue a broad noise that turns the rust from orange to umber.
+  // blue a broad noise that turns the rust from orange to umber; alpha
+  // where the steel was wetted (the stains' noise), dulled there.
   Expr t;
   const std::string tone = clamp01(t, "0.5 + " + fbm(t, "$pos", "12", 4, 11) + " * 1.6");
   const std::string flake = clamp01(t, "0.5 + " + fbm(t, "$pos", "48", 4, 18) + " * 1.4");
   const std::string hue = clamp01(t, "0.5 + " + fbm(t, "$pos", "2", 4, 44) + " * 2");
-  const NodeId tones = g.color_pixels(t.body("vec4(" + tone + ", " + flake + ", " + hue + ", 1)"));
+  const std::string dulled = clamp01(t, fbm(t, "$pos", "6", 3, 48) + " * 2.5 + 0.35");
+  const NodeId tones = g.color_pixels(t.body("vec4(" + tone + ", " + flake + ", " + hue + ", " + dulled + ")"));
 
   Expr h;
   const std::string HL = h.let(col(0, "$pos"));
@@ -850,7 +856,8 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
   const std::string T = c.let(col(1, "$pos"));
-  const std::string steel = c.let("scale(f3(0.56, 0.56, 0.57), 0.82 + 0.22 * " + L + ".y)");
+  const std::string steel = mix3(c, c.let("scale(f3(0.56, 0.56, 0.57), 0.82 + 0.22 * " + L + ".y)"), "f3(0.5, 0.475, 0.44)",
+                                c.let(T + ".w * 0.6"));
   // Linear albedos of rust, browner than it is orange: dark umber, a
   // middle brown and a dull orange by the tone, some of it a greyer brown
   // over broad areas; the flakes lift a lighter ochre, and it darkens where
@@ -862,7 +869,10 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   oxide = mix3(c, oxide, "f3(0.25, 0.15, 0.08)", clamp01(c, "(" + T + ".y - 0.68) * 3") + " * 0.8");
   oxide = mix3(c, oxide, "f3(0.035, 0.022, 0.015)", clamp01(c, "(0.33 - " + T + ".y) * 2.5"));
   oxide = mix3(c, oxide, "f3(0.05, 0.032, 0.022)", clamp01(c, "(0.55 - " + L + ".x) * 2") + " * 0.7");
-  oxide = mix3(c, oxide, "f3(0.02, 0.012, 0.008)", L + ".w");
+  // Over broad areas the rust is darker or lighter as well as browner or
+  // more orange: weathered more in some parts of the sheet than in others.
+  oxide = c.let("scale(" + oxide + ", 0.62 + 0.7 * " + T + ".z)");
+  oxide = mix3(c, oxide, "f3(0.03, 0.02, 0.014)", L + ".w");
   // The steel stays bright while it is metal (a metal reflects at least
   // sRGB 180), only warmer and a little duller as the tarnish comes on; it
   // turns to the dark tarnish and the runs' rust where the metallic leaves
@@ -874,13 +884,15 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   std::string colour = mix3(c, dull, bright, still_metal);
   colour = mix3(c, colour, oxide, L + ".x");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {tones, "input1"}, {runs, "input2"}});
-  // Polished steel, a little duller as it tarnishes (not so much that the
-  // tarnish shows as a pale ring), rough rust.
+  // Polished steel dulled where it was wetted, a little duller as it
+  // tarnishes (not so much that the tarnish shows as a pale ring), rough
+  // rust.
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
+  const std::string RT = r.let(col(1, "$pos"));
   const NodeId rough = g.pixels(
-      r.body(clamp01(r, "lerp(lerp(0.28 + 0.15 * " + RL + ".y, 0.4, " + RL + ".z), 0.9, max(" + RL + ".x, " + RL + ".w))")),
-      {{layout, "input0"}});
+      r.body(clamp01(r, "lerp(lerp(0.26 + 0.13 * " + RL + ".y + 0.2 * " + RT + ".w, 0.42, " + RL + ".z), 0.9, max(" + RL + ".x, " + RL + ".w))")),
+      {{layout, "input0"}, {tones, "input1"}});
   // The steel is metal until the tarnish is well on; the dark tarnish, the
   // rust it rings, its pits and the thick of the runs are oxide. The change
   // is quick, so only a narrow seam is partly metallic, and the colour

@@ -1936,6 +1936,42 @@ TEST(LibraryQuality, RustyMetalRustIsAMutedBrownWithoutARim) {
   }
 }
 
+// Rusty metal's rust changes over the sheet, weathered darker in some
+// parts and lighter in others, so that tiled it does not repeat as one even
+// tone: at 256 pixels at two seeds, the mean luminance of the oxide
+// (metallic below 0.1) of the image's sixteen blocks of 64 x 64 pixels
+// varies by more than 6 % of its mean (a deviation; the rust of one tone
+// all over varied by 4 %).
+TEST(LibraryQuality, RustyMetalVariesOverTheWholeSheet) {
+  constexpr std::uint32_t kSide = 256, kBlock = 64;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/rusty_metal.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("basecolor") && maps.contains("metallic"));
+    const Image& colour = maps.find("basecolor")->second;
+    const Image& metallic = maps.find("metallic")->second;
+    ASSERT_EQ(colour.width(), kSide);
+    std::vector<double> means;
+    for (std::uint32_t by = 0; by < kSide; by += kBlock)
+      for (std::uint32_t bx = 0; bx < kSide; bx += kBlock) {
+        double sum = 0, n = 0;
+        for (std::uint32_t y = by; y < by + kBlock; ++y)
+          for (std::uint32_t x = bx; x < bx + kBlock; ++x) {
+            const float* c = colour.row(y) + x * colour.channels();
+            if (metallic.row(y)[x * metallic.channels()] >= 0.1f) continue;
+            sum += 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2], n += 1;
+          }
+        if (n > kBlock * kBlock / 4) means.push_back(sum / n);
+      }
+    ASSERT_GE(means.size(), 8u) << "too little rust to judge";
+    double s = 0, ss = 0;
+    for (const double v : means) s += v, ss += v * v;
+    const double mean = s / double(means.size());
+    const double deviation = std::sqrt(std::max(ss / double(means.size()) - mean * mean, 0.0));
+    EXPECT_GT(deviation, 0.06 * mean) << "the rust is one tone all over the sheet";
+  }
+}
+
 // Stone tiles' veins read as veins, dark lines across the faces, not a
 // faint tracery lost in the stone's clouding: at 256 pixels at two seeds,
 // at least 1.5 % of the faces' pixels (height above a half) are darker
