@@ -1424,6 +1424,14 @@ std::expected<LibraryGraph, std::string> mossy_ground() {
   return finish_material(g, base, height, rough, metal, 3.0f, "10", "1.5", 0.0f);
 }
 
+// Painted metal plates' streaks of dirt, 0 to 1: long thin runs down the
+// plates, only in the parts of the image a broad noise picks.
+std::string plate_streaks(Expr& e) {
+  const std::string sp = e.let("vec2(48, 3)");
+  const std::string runs = value_noise(e, "$pos * " + sp, sp, seed_offset(e, 62));
+  return e.let(clamp01(e, "(" + runs + " - 0.55) * 3") + " * " + clamp01(e, "0.3 + " + fbm(e, "$pos", "4", 2, 64) + " * 2.5"));
+}
+
 std::expected<LibraryGraph, std::string> painted_metal_plates() {
   GraphBuilder g("materials/painted_metal_plates.sbs", "painted_metal_plates", "Painted metal plates", "PBR materials",
                  "Steel plates painted blue-grey and riveted along their edges; the paint is chipped at the "
@@ -1475,9 +1483,9 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
   // and the corners, knocked from two sides, are chipped furthest.
   const std::string cluster = clamp01(e, "0.5 + " + fbm(e, "$pos", N + " * 5", 3, 40) + " * 2.4");
   const std::string corner = clamp01(e, "1 - max(" + ax + ", " + ay + ") / 0.4");
-  const std::string reach = e.let("0.02 + 0.2 * " + cluster + " * " + cluster + " + 0.1 * " + corner);
-  const std::string near = e.let("max(max(" + clamp01(e, "1 - " + edge + " / " + reach) + " * (0.75 + 0.25 * " + cluster + "), " +
-                                 clamp01(e, "(1.8 - " + rd + ") / 0.8") + " * 0.75), " + S + ".y * " + where + " * 0.85)");
+  const std::string reach = e.let("0.02 + 0.16 * " + cluster + " * " + cluster + " + 0.1 * " + corner);
+  const std::string near = e.let("max(max(" + clamp01(e, "1 - " + edge + " / " + reach) + " * (0.45 + 0.55 * " + cluster + "), " +
+                                 clamp01(e, "(1.8 - " + rd + ") / 0.8") + " * (0.45 + 0.35 * " + cluster + ")), " + S + ".y * " + where + " * 0.8)");
   // The flakes' outline (the scratches' blue): read at the pixel and its
   // four neighbours, whose differences say how fast it changes across a
   // pixel. The paint's edge is a ramp of at least a pixel and a half, so a
@@ -1493,7 +1501,7 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
   // A plate bows a little between its rivets, each by its own amount. The
   // sprayed paint has a faint orange peel (the scratches' alpha).
   const std::string bow = e.let("sqrt(" + clamp01(e, edge + " * 6") + ") * (0.015 + 0.03 * " + id + ")");
-  const std::string h = clamp01(e, "lerp(0.3, 0.55 + " + bow + " + (0.02 + 0.006 * " + S + ".w) * " + paint + " + 0.06 * " + rivet + " + 0.01 * " + rust + ", " + plate + ")");
+  const std::string h = clamp01(e, "lerp(0.3, 0.55 + " + bow + " + (0.02 + 0.01 * " + S + ".w) * " + paint + " + 0.06 * " + rivet + " + 0.01 * " + rust + ", " + plate + ")");
   // The rims of a chip: on the paint, where its edge lifted and caught
   // dirt; on the steel, a band where the flake tore away, scuffed darker
   // and rougher than the chip's middle. Each is read where the paint is or
@@ -1546,10 +1554,12 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
   const std::string L = c.let(col(0, "$pos"));
   const std::string mottle = fbm(c, "$pos", "24", 3, 20);
   const std::string grime = clamp01(c, "0.5 + " + fbm(c, "$pos", "3", 4, 26) + " * 1.5");
-  // Faint smudges and a paint faded in broad patches keep the open faces
-  // from one flat colour.
+  // Faint smudges, a paint faded in broad patches and streaks of dirt that
+  // rain washed down keep the open faces from one flat colour.
   const std::string smudge = fbm(c, "$pos", "5", 3, 60);
-  const std::string coat = c.let("scale(f3(0.085, 0.12, 0.16), (0.95 + 0.35 * " + mottle + " - 0.25 * " + grime + " + 0.14 * " + smudge + ") * (1 - 0.5 * " + L + ".z * " + L + ".y))");
+  const std::string streaks = plate_streaks(c);
+  const std::string coat = c.let("scale(f3(0.085, 0.12, 0.16), (0.95 + 0.35 * " + mottle + " - 0.25 * " + grime + " + 0.14 * " + smudge +
+                                 " - 0.12 * " + streaks + ") * (1 - 0.5 * " + L + ".z * " + L + ".y))");
   // Bare steel: a grey metal, about sRGB 188 (a metal's colour is never
   // dark: sRGB 180 at the least), darker in the scuffed band at a chip's
   // rim, down to about 180.
@@ -1564,7 +1574,8 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
   const NodeId rough = g.pixels(
-      r.body(clamp01(r, "lerp(lerp(0.32 + 0.28 * " + RL + ".z, 0.85, " + RL + ".w), 0.5 + 0.1 * " + fbm(r, "$pos", "16", 3, 30) + " + 0.16 * " + fbm(r, "$pos", "5", 3, 60) + ", " + RL + ".y)")),
+      r.body(clamp01(r, "lerp(lerp(0.32 + 0.28 * " + RL + ".z, 0.85, " + RL + ".w), 0.44 + 0.1 * " + fbm(r, "$pos", "16", 3, 30) + " + 0.2 * " +
+                            fbm(r, "$pos", "5", 3, 60) + " + 0.1 * " + plate_streaks(r) + ", " + RL + ".y)")),
       {{layout, "input0"}});
   Expr mt;
   const std::string ML = mt.let(col(0, "$pos"));
