@@ -1373,7 +1373,7 @@ std::expected<LibraryGraph, std::string> mossy_ground() {
   // A pebble sits half buried, some deeper than others, its surface grained.
   const std::string rise = e.let("0.2 + " + B + ".x * (0.22 + 0.2 * " + fract(e, B + ".y * 5.1") + " + 0.03 * " + B + ".z)");
   const std::string floor_h = e.let("max(" + ground + ", " + rise + " * " + clamp01(e, B + ".x * 40") + ")");
-  const std::string cushion = e.let("0.4 + 0.1 * " + cov + " + 0.2 * " + K + ".x + 0.02 * " + K + ".y");
+  const std::string cushion = e.let("0.36 + 0.1 * " + cov + " + 0.28 * " + K + ".x + 0.02 * " + K + ".y");
   // The moss lies on the earth as thick as its share; a pebble higher than
   // the cushions shows through.
   const std::string over = e.let(share + " * " + clamp01(e, "(" + cushion + " - " + floor_h + ") * 10 + 0.5"));
@@ -1397,7 +1397,7 @@ std::expected<LibraryGraph, std::string> mossy_ground() {
   std::string stone = mix3(c, "f3(0.20, 0.19, 0.18)", "f3(0.27, 0.22, 0.16)", clamp01(c, "(" + kind + " - 0.15) * 3"));
   stone = mix3(c, stone, "f3(0.07, 0.07, 0.07)", clamp01(c, "(" + kind + " - 0.5) * 4"));
   stone = mix3(c, stone, "f3(0.22, 0.11, 0.06)", clamp01(c, "(" + kind + " - 0.82) * 6"));
-  stone = c.let("scale(" + stone + ", (0.8 + 0.4 * " + fract(c, P + ".y * 47.3") + ") * (0.8 + 0.3 * " + tint + " + 0.3 * " + fine +
+  stone = c.let("scale(" + stone + ", (0.7 + 0.35 * " + fract(c, P + ".y * 47.3") + ") * (0.8 + 0.3 * " + tint + " + 0.3 * " + fine +
                 ") * (0.55 + 0.6 * " + P + ".z) * (0.5 + 0.6 * " + P + ".x))");
   // Bare earth lies damp round the moss and in its hollows: darker there
   // (no darker than a dielectric gets), and smoother (see the roughness).
@@ -1411,7 +1411,7 @@ std::expected<LibraryGraph, std::string> mossy_ground() {
   // The tops of the cushions catch the light and grow fresher; the fibres'
   // tips are lighter than the shade between them.
   green = mix3(c, green, "f3(0.075, 0.11, 0.025)", c.let(M + ".x * " + M + ".x * 0.45"));
-  green = c.let("scale(" + green + ", 0.6 + 0.45 * " + M + ".x + 0.3 * " + M + ".y + 0.3 * " + fine + ")");
+  green = c.let("scale(" + green + ", 0.5 + 0.6 * " + M + ".x + 0.3 * " + M + ".y + 0.3 * " + fine + ")");
   const std::string colour = mix3(c, earth, green, L + ".y");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)),
                                      {{layout, "input0"}, {pebbles, "input1"}, {noises, "input2"}, {clumps, "input3"}});
