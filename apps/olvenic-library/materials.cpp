@@ -803,36 +803,35 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   const std::string thick = clamp01(e, grow + " * 3 - 0.4");
   const std::string pits = holes(e, "$pos * " + pp, pp, seed_offset(e, 15), e.let("0.45 * " + thick), "0.4");
   const NodeId patches = g.color_pixels(e.body("vec4(" + rust + ", " + brush + ", " + tarnish + ", " + pits + ")"));
-  // Fine pits eat into the steel along the rust's edge, where it is
-  // spreading (tarnished, not yet rust): the edge is ragged with them, not
-  // a clean line.
-  Expr q;
-  const std::string QL = q.let(col(0, "$pos"));
-  const std::string ep = q.let("f2(160)");
-  const std::string front = clamp01(q, QL + ".z * (1 - " + QL + ".x) * 1.6 - 0.3");
-  const std::string edge_pits = holes(q, "$pos * " + ep, ep, seed_offset(q, 16), q.let("0.55 * " + front), "0.45");
-  // The bare steel is not clean between the patches: it is stained duller
-  // in broad clouds and pitted with pinholes, thicker where a noise says it
-  // was wetted, so no large blank of bright steel stands out.
-  const std::string wetted = q.let(fbm(q, "$pos", "6", 3, 48));
-  const std::string stain = q.let("0.3 * " + clamp01(q, wetted + " * 2.5 + 0.35"));
-  const std::string fp = q.let("f2(56)");
-  const std::string pinholes =
-      holes(q, "$pos * " + fp, fp, seed_offset(q, 17), q.let("0.2 * " + clamp01(q, wetted + " * 3 + 0.45")), "0.22");
-  const NodeId layout = g.color_pixels(
-      q.body("vec4(" + QL + ".x, " + QL + ".y, " + q.let("max(" + QL + ".z, " + stain + ")") + ", " +
-             q.let("max(max(" + QL + ".w, " + edge_pits + "), " + pinholes + ")") + ")"),
-      {{patches, "input0"}});
-
   // Flakes and tones of the rust itself: red the tone, green the flakes,
   // blue a broad noise that turns the rust from orange to umber; alpha
-  // where the steel was wetted (the stains' noise), dulled there.
+  // where the steel was wetted, stained and pinholed there (see below).
   Expr t;
   const std::string tone = clamp01(t, "0.5 + " + fbm(t, "$pos", "12", 4, 11) + " * 1.6");
   const std::string flake = clamp01(t, "0.5 + " + fbm(t, "$pos", "48", 4, 18) + " * 1.4");
-  const std::string hue = clamp01(t, "0.5 + " + fbm(t, "$pos", "2", 4, 44) + " * 2");
-  const std::string dulled = clamp01(t, fbm(t, "$pos", "6", 3, 48) + " * 2.5 + 0.35");
-  const NodeId tones = g.color_pixels(t.body("vec4(" + tone + ", " + flake + ", " + hue + ", " + dulled + ")"));
+  const std::string hue = clamp01(t, "0.5 + " + fbm(t, "$pos", "2", 3, 44) + " * 2");
+  const std::string wetted = clamp01(t, fbm(t, "$pos", "6", 3, 48) + " * 2.5 + 0.35");
+  const NodeId tones = g.color_pixels(t.body("vec4(" + tone + ", " + flake + ", " + hue + ", " + wetted + ")"));
+
+  // Fine pits eat into the steel along the rust's edge, where it is
+  // spreading (tarnished, not yet rust): the edge is ragged with them, not
+  // a clean line. And the bare steel is not clean between the patches: it
+  // is stained duller in broad clouds and pitted with pinholes where it was
+  // wetted, so no large blank of bright steel stands out.
+  Expr q;
+  const std::string QL = q.let(col(0, "$pos"));
+  const std::string QT = q.let(col(1, "$pos"));
+  const std::string ep = q.let("f2(160)");
+  const std::string front = clamp01(q, QL + ".z * (1 - " + QL + ".x) * 1.6 - 0.3");
+  const std::string edge_pits = holes(q, "$pos * " + ep, ep, seed_offset(q, 16), q.let("0.55 * " + front), "0.45");
+  const std::string stain = q.let("0.3 * " + QT + ".w");
+  const std::string fp = q.let("f2(56)");
+  const std::string pinholes =
+      holes(q, "$pos * " + fp, fp, seed_offset(q, 17), q.let("0.2 * " + clamp01(q, QT + ".w * 1.2")), "0.22");
+  const NodeId layout = g.color_pixels(
+      q.body("vec4(" + QL + ".x, " + QL + ".y, " + q.let("max(" + QL + ".z, " + stain + ")") + ", " +
+             q.let("max(max(" + QL + ".w, " + edge_pits + "), " + pinholes + ")") + ")"),
+      {{patches, "input0"}, {tones, "input1"}});
 
   Expr h;
   const std::string HL = h.let(col(0, "$pos"));
