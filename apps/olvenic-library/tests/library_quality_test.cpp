@@ -1804,7 +1804,7 @@ TEST(LibraryQuality, MossyGroundPebblesAreShaded) {
 // Painted metal plates' chips gather in clusters along the seams and at
 // the corners, not in one even band: at 256 pixels at two seeds, over the
 // blocks of 16 x 16 pixels that hold a seam, the share of bare steel
-// varies from block to block by more than 0.7 of its mean (an even
+// varies from block to block by more than 0.8 of its mean (an even
 // band's varied by half of it).
 TEST(LibraryQuality, PaintedMetalChipsClusterAlongTheSeams) {
   constexpr std::uint32_t kSide = 256, kBlock = 16;
@@ -1833,7 +1833,7 @@ TEST(LibraryQuality, PaintedMetalChipsClusterAlongTheSeams) {
     const double mean = sum / double(shares.size());
     const double deviation = std::sqrt(std::max(squares / double(shares.size()) - mean * mean, 0.0));
     ASSERT_GT(mean, 0.02) << "hardly any bare steel at the seams";
-    EXPECT_GT(deviation, 0.7 * mean) << "the chips lie in an even band along the seams";
+    EXPECT_GT(deviation, 0.8 * mean) << "the chips lie in an even band along the seams";
   }
 }
 
