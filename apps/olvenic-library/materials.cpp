@@ -785,7 +785,7 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   // Patches of the scale, and islands and specks of rust three times
   // smaller among them, so the steel between is broken into shapes of
   // every size rather than a few large blanks.
-  const std::string m = e.let("0.8 * " + fbm(e, "$pos", whole(e, "scale"), 7, 0, "0.62") + " + 0.3 * " +
+  const std::string m = e.let("0.7 * " + fbm(e, "$pos", whole(e, "scale"), 7, 0, "0.62") + " + 0.45 * " +
                               fbm(e, "$pos", e.let(whole(e, "scale") + " * 3"), 3, 50));
   // Some parts of the sheet have rusted more than others: a broad noise,
   // two cells across the image, moves the rust's threshold, so the patches
@@ -794,7 +794,7 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   const std::string broad = fbm(e, "$pos", "2", 2, 40);
   // Rust grows from the high ground of the noise; the tarnish spreads further
   // and fades out, so no edge is hard.
-  const std::string grow = e.let(m + " + wear - 0.5 + 0.35 * " + broad);
+  const std::string grow = e.let(m + " + wear - 0.5 + 0.2 * " + broad);
   const std::string rust = clamp01(e, grow + " * 4 + 0.3");
   const std::string tarnish = clamp01(e, grow + " * 4 + 0.8");
   const std::string bp = e.let("vec2(3, 160)");
@@ -827,7 +827,7 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   const std::string stain = q.let("0.3 * " + QT + ".w");
   const std::string fp = q.let("f2(56)");
   const std::string pinholes =
-      holes(q, "$pos * " + fp, fp, seed_offset(q, 17), q.let("0.2 * " + clamp01(q, QT + ".w * 1.2")), "0.22");
+      holes(q, "$pos * " + fp, fp, seed_offset(q, 17), q.let("0.15 * " + clamp01(q, QT + ".w * 1.2")), "0.22");
   const NodeId layout = g.color_pixels(
       q.body("vec4(" + QL + ".x, " + QL + ".y, " + q.let("max(" + QL + ".z, " + stain + ")") + ", " +
              q.let("max(max(" + QL + ".w, " + edge_pits + "), " + pinholes + ")") + ")"),
@@ -851,7 +851,7 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
 
   // How quickly the steel turns to oxide as the tarnish comes on, in the
   // colour and the metallic alike.
-  const std::string kTarnishTurn = "13";
+  const std::string kTarnishTurn = "15";
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
   const std::string T = c.let(col(1, "$pos"));
@@ -1482,9 +1482,9 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
   // and the corners, knocked from two sides, are chipped furthest.
   const std::string cluster = clamp01(e, "0.5 + " + fbm(e, "$pos", N + " * 5", 3, 40) + " * 2.4");
   const std::string corner = clamp01(e, "1 - max(" + ax + ", " + ay + ") / 0.4");
-  const std::string reach = e.let("0.02 + 0.16 * " + cluster + " * " + cluster + " + 0.1 * " + corner);
+  const std::string reach = e.let("0.02 + 0.16 * " + cluster + " * " + cluster + " + 0.06 * " + corner);
   const std::string near = e.let("max(max(" + clamp01(e, "1 - " + edge + " / " + reach) + " * (0.45 + 0.55 * " + cluster + "), " +
-                                 clamp01(e, "(1.8 - " + rd + ") / 0.8") + " * (0.45 + 0.35 * " + cluster + ")), " + S + ".y * " + where + " * 0.8)");
+                                 clamp01(e, "(1.8 - " + rd + ") / 0.8") + " * (0.45 + 0.35 * " + cluster + ")), " + S + ".y * " + where + " * 0.6)");
   // The flakes' outline (the scratches' blue): read at the pixel and its
   // four neighbours, whose differences say how fast it changes across a
   // pixel. The paint's edge is a ramp of at least a pixel and a half, so a
