@@ -805,7 +805,7 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   const NodeId patches = g.color_pixels(e.body("vec4(" + rust + ", " + brush + ", " + tarnish + ", " + pits + ")"));
   // Flakes and tones of the rust itself: red the tone, green the flakes,
   // blue a broad noise that turns the rust from orange to umber; alpha
-  // where the steel was wetted, stained and pinholed there (see below).
+  // where the steel was wetted, stained and dulled there (see below).
   Expr t;
   const std::string tone = clamp01(t, "0.5 + " + fbm(t, "$pos", "12", 4, 11) + " * 1.6");
   const std::string flake = clamp01(t, "0.5 + " + fbm(t, "$pos", "48", 4, 18) + " * 1.4");
@@ -816,8 +816,8 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   // Fine pits eat into the steel along the rust's edge, where it is
   // spreading (tarnished, not yet rust): the edge is ragged with them, not
   // a clean line. And the bare steel is not clean between the patches: it
-  // is stained duller in broad clouds and pitted with pinholes where it was
-  // wetted, so no large blank of bright steel stands out.
+  // is stained duller in broad clouds where it was wetted, so no large
+  // blank of bright steel stands out.
   Expr q;
   const std::string QL = q.let(col(0, "$pos"));
   const std::string QT = q.let(col(1, "$pos"));
@@ -825,12 +825,9 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   const std::string front = clamp01(q, QL + ".z * (1 - " + QL + ".x) * 1.6 - 0.3");
   const std::string edge_pits = holes(q, "$pos * " + ep, ep, seed_offset(q, 16), q.let("0.55 * " + front), "0.45");
   const std::string stain = q.let("0.3 * " + QT + ".w");
-  const std::string fp = q.let("f2(56)");
-  const std::string pinholes =
-      holes(q, "$pos * " + fp, fp, seed_offset(q, 17), q.let("0.15 * " + clamp01(q, QT + ".w * 1.2")), "0.22");
   const NodeId layout = g.color_pixels(
       q.body("vec4(" + QL + ".x, " + QL + ".y, " + q.let("max(" + QL + ".z, " + stain + ")") + ", " +
-             q.let("max(max(" + QL + ".w, " + edge_pits + "), " + pinholes + ")") + ")"),
+             q.let("max(" + QL + ".w, " + edge_pits + ")") + ")"),
       {{patches, "input0"}, {tones, "input1"}});
 
   Expr h;
