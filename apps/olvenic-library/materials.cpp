@@ -902,6 +902,49 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   return finish_material(g, base, height, rough, metal, 2.5f, "8", "2", 0.0f);
 }
 
+// The secondary veining of polished marble and the drifts in its stone:
+// red a web of fine grey veins, green a fainter, finer web, blue grey
+// drifts. Each web is the borders of warped cells, longer along the main
+// veins than across them (their lattice on the veins' diagonals, a whole
+// number of cells each way, so it tiles) and swept by the same bend and
+// turbulence, so the fine veins run with the main ones, branch off them
+// and cross between them; some borders are left out and others fade along
+// their length, so it reads as fractures healed, not as a net of cells.
+NodeId marble_web(GraphBuilder& g, NodeId warp, NodeId vein_noise) {
+  // Each web on its own: the borders of the cells are many steps.
+  auto web = [&](int across, int along, float width, int k) {
+    Expr s;
+    const std::string S = s.let("max(floor(sqrt(" + whole(s, "scale") + " * 2) + 0.5), 1)");
+    const std::string W = s.let(col(0, "$pos"));
+    const std::string V = s.let(col(1, "$pos"));
+    const std::string finer = s.let("sqrt(" + S + " / " + whole(s, "scale") + ")");
+    const std::string n = s.let(S + " * " + std::to_string(across)), m = s.let(S + " * " + std::to_string(along));
+    const std::string period = s.let("vec2(" + n + ", " + m + ")");
+    const std::string wobble = fbm(s, "$pos", s.let(S + " * 2"), 3, 80 + 4 * k);
+    const std::string q = s.let("vec2(($pos.x + $pos.y) * " + n + " + (" + W + ".x + " + V + ".x * 0.15) * " + n + " / " + S +
+                                ", ($pos.x - $pos.y) * " + m + " + " + wobble + " * 1.2)");
+    const CellDistances cd = cell_distances(s, q, period, seed_offset(s, 90 + k), "0.9");
+    const std::string px = s.let("(" + n + " + " + m + ") * 1.2 / $size.x");
+    const std::string kept = clamp01(s, "(0.62 - " + fract(s, "(" + cd.id + " + " + cd.id2 + ") * 13.7") + ") * 6");
+    const std::string on = clamp01(s, "0.5 + " + fbm(s, "$pos", s.let(S + " * 3"), 3, 100 + 4 * k) + " * 2.2");
+    const std::string wd = s.let(std::to_string(width) + " * " + finer + " * (0.4 + 0.6 * " + on + ")");
+    const std::string drawn = s.let("max(" + wd + ", " + px + ")");
+    return g.pixels(
+        s.body(s.let(clamp01(s, "1 - " + cd.edge + " / " + drawn) + " * " + wd + " / " + drawn + " * " + kept + " * " + on)),
+        {{warp, "input0"}, {vein_noise, "input1"}});
+  };
+  const NodeId main_web = web(3, 2, 0.05f, 0);
+  const NodeId fine_web = web(7, 4, 0.035f, 1);
+  Expr s;
+  const std::string S = s.let("max(floor(sqrt(" + whole(s, "scale") + " * 2) + 0.5), 1)");
+  const std::string W = s.let(col(0, "$pos"));
+  const std::string V = s.let(col(1, "$pos"));
+  const std::string drift =
+      clamp01(s, "(" + fbm(s, "$pos + scale(vec2(" + V + ".x, " + W + ".y), 0.15)", s.let(S + " * 2"), 5, 110) + " + 0.05) * 2");
+  return g.color_pixels(s.body("vec4(" + lum(2, "$pos") + ", " + lum(3, "$pos") + ", " + drift + ", 1)"),
+                        {{warp, "input0"}, {vein_noise, "input1"}, {main_web, "input2"}, {fine_web, "input3"}});
+}
+
 std::expected<LibraryGraph, std::string> polished_marble() {
   GraphBuilder g("materials/polished_marble.sbs", "polished_marble", "Polished marble", "PBR materials",
                  "White marble polished to a gloss, clouded with soft grey and crossed by long dark veins that "
@@ -1000,35 +1043,46 @@ std::expected<LibraryGraph, std::string> polished_marble() {
       e.body("vec4(" + veins_at + ", " + e.let("max(" + fine + ", " + fine_halo + " * 0.25)") + ", " + halo_at + ", " + W +
              ".w)"),
       {{warp, "input0"}, {vein_noise, "input1"}});
+  const NodeId web = marble_web(g, warp, vein_noise);
 
-  // Polished flat: only a slow swell of the slab, and the veins a hair
-  // lower where the softer mineral wore.
+  // Polished flat: a slow swell of the slab, and the veins a little lower
+  // where the softer mineral in them wore faster than the calcite round
+  // them, the fine web a little less: a faint relief the polish catches.
   Expr h;
   const std::string HW = h.let(col(1, "$pos"));
   const std::string HL = h.let(col(0, "$pos"));
+  const std::string HS = h.let(col(2, "$pos"));
   const NodeId height = g.pixels(
-      h.body(clamp01(h, "0.5 + 0.06 * (" + HW + ".z - 0.5) - 0.003 * " + HL + ".x - 0.001 * " + HL + ".y")),
-      {{layout, "input0"}, {warp, "input1"}});
-  // Linear albedos of a white marble: a near-even white (sRGB about 225)
-  // with a faint cloud, grey washes beside the veins and dark grey veins.
+      h.body(clamp01(h, "0.5 + 0.03 * (" + HW + ".z - 0.5) - 0.05 * " + HL + ".x - 0.02 * " + HL + ".y - 0.025 * " + HS +
+                            ".x - 0.012 * " + HS + ".y")),
+      {{layout, "input0"}, {warp, "input1"}, {web, "input2"}});
+  // Linear albedos of a white marble (sRGB about 225): clouds of a faint
+  // warm grey, greyer drifts, grey washes beside the veins, the fine web of
+  // grey veins and the dark grey main veins.
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
   const std::string CW = c.let(col(1, "$pos"));
-  std::string colour = mix3(c, "f3(0.69, 0.685, 0.67)", "f3(0.80, 0.795, 0.78)", CW + ".z");
+  const std::string CS = c.let(col(2, "$pos"));
+  std::string colour = mix3(c, "f3(0.50, 0.495, 0.485)", "f3(0.80, 0.795, 0.78)", CW + ".z");
+  colour = mix3(c, colour, "f3(0.36, 0.365, 0.375)", CS + ".z * 0.55");
   colour = mix3(c, colour, "f3(0.42, 0.42, 0.43)", L + ".z * (0.25 + 0.3 * veins) * (0.6 + 0.8 * " + CW + ".z)");
+  colour = mix3(c, colour, "f3(0.24, 0.245, 0.255)", CS + ".x * (0.4 + 0.5 * veins)");
+  colour = mix3(c, colour, "f3(0.32, 0.325, 0.335)", CS + ".y * (0.25 + 0.35 * veins)");
   colour = mix3(c, colour, "f3(0.22, 0.225, 0.235)", L + ".y * 0.7 * veins");
   colour = mix3(c, colour, "f3(0.045, 0.05, 0.06)", L + ".x * (0.55 + 0.45 * veins)");
-  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {warp, "input1"}});
+  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {warp, "input1"}, {web, "input2"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
+  const std::string RS = r.let(col(1, "$pos"));
   // A polish is never even: a faint haze in broad smudges, the softer
   // mineral of the veins a little duller, and the worn patches dull.
   const std::string haze = fbm(r, "$pos", "5", 3, 60);
   const NodeId rough = g.pixels(
-      r.body(clamp01(r, "0.05 + 0.05 * " + haze + " + 0.05 * " + RL + ".x + 0.015 * " + RL + ".z + 0.3 * " + RL + ".w")),
-      {{layout, "input0"}});
+      r.body(clamp01(r, "0.05 + 0.05 * " + haze + " + 0.05 * " + RL + ".x + 0.025 * " + RS + ".x + 0.015 * " + RL +
+                            ".z + 0.3 * " + RL + ".w")),
+      {{layout, "input0"}, {web, "input1"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 0.4f, "8", "0.5", 0.0f);
+  return finish_material(g, base, height, rough, metal, 2.0f, "8", "0.5", 0.0f);
 }
 
 // The fuzz of spun cotton: loose fibre ends standing off the threads, a
