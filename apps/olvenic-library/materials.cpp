@@ -414,12 +414,24 @@ std::expected<LibraryGraph, std::string> brick_wall() {
   return finish_material(g, base, height, rough, metal, 3.0f, "12", "1.2", 0.4f);
 }
 
+// Value noise of lattice `period` (cells across and down, far more down:
+// streaks along the rows), seeded by offset `k`, averaged over the
+// pixel's height by four samples: where its cells are finer than the
+// pixels, as the large map's pixels averaged down, not aliased to noise.
+std::string streaks_over_pixel(Expr& e, const std::string& period, int k) {
+  std::string sum = "0";
+  for (const char* dy : {"-0.375", "-0.125", "0.125", "0.375"})
+    sum = e.let(sum + " + " + value_noise(e, "($pos + vec2(0, " + std::string(dy) + " / $size.y)) * " + period, period,
+                                          seed_offset(e, k)));
+  return e.let(sum + " * 0.25");
+}
+
 std::expected<LibraryGraph, std::string> wood_planks() {
   GraphBuilder g("materials/wood_planks.sbs", "wood_planks", "Wood planks", "PBR materials",
                  "Varnished floor planks of brown wood, each with its own tone and grain, laid in staggered rows "
                  "with dark gaps.",
                  "wood, planks, floor, boards, grain, timber, material");
-  g.input({"scale", "Planks down", 6.0f, 2.0f, 16.0f, "Rows of planks down the image (a whole number).", true});
+  g.input({"scale", "Planks down", 8.0f, 2.0f, 16.0f, "Rows of planks down the image (a whole number).", true});
   g.input({"wear", "Wear", 0.4f, 0.0f, 1.0f, "Worn, dirty plank ends and edges and a duller varnish."});
   colour_inputs(g);
   // Layout: red the height, green the plank mask, blue the plank's random
@@ -427,25 +439,37 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   Expr e;
   const std::string R = whole(e, "scale");
   const std::string rp = e.let("vec2(1, " + R + ")");
+  // Boards milled to three widths: the joint between two rows moves by
+  // three twentieths of a row up or down, so a row is 0.7, 1 or 1.3 rows
+  // wide and the rows still fill the image.
   const std::string y = e.let("$pos.y * " + R + " + 0.5");  // the edges cross planks, not gaps
-  const std::string row = e.let("floor(" + y + ")");
+  auto edge_of = [&](const std::string& k) {
+    const std::string up = clamp01(e, "(" + cell_hash(e, "vec2(0, " + k + ")", rp, seed_offset(e, 9)) + " - 0.5) * 10000000");
+    return e.let("(" + up + " - 0.5) * 0.3");
+  };
+  const auto [row, top, bottom] = moved_cell(e, y, edge_of);
+  const std::string across = e.let(bottom + " - " + top);
+  // Long boards of random lengths: a row holds one board the image long
+  // or, in half the rows, two whose ends move by up to three twentieths of
+  // their length, their ends nowhere in line with the next row's.
+  const std::string n = e.let("1 + " + clamp01(e, "(" + cell_hash(e, "vec2(0, " + row + ")", rp, seed_offset(e, 10)) +
+                                                        " - 0.5) * 10000000"));
   const std::string shift = cell_hash(e, "vec2(0, " + row + ")", rp, seed_offset(e, 0));
-  const std::string x = e.let("$pos.x * 2 + " + shift);
-  // Planks of uneven lengths, half the image long on average: the end of
-  // plank k of a row moves by up to a fifth of that, so each row has a long
-  // and a short plank, their ends nowhere in line with the next row's.
-  const std::string pp = e.let("vec2(2, " + R + ")");
+  const std::string x = e.let("$pos.x * " + n + " + " + shift);
+  const std::string pp = e.let("vec2(" + n + ", " + R + ")");
   auto end_of = [&](const std::string& k) {
-    return e.let("(" + cell_hash(e, "vec2(" + k + ", " + row + ")", pp, seed_offset(e, 5)) + " - 0.5) * 0.4");
+    return e.let("(" + cell_hash(e, "vec2(" + k + ", " + row + ")", pp, seed_offset(e, 5)) + " - 0.5) * 0.3");
   };
   const auto [k, left, right] = moved_cell(e, x, end_of);
-  const std::string length = e.let(right + " - " + left);
   const std::string plank = e.let("vec2(" + k + ", " + row + ")");
-  // Across the plank from its start, in half images, and down it.
-  const std::string f = e.let("vec2(" + x + " - " + left + ", " + y + " - " + row + ")");
+  // Along the plank from its start and across it from its edge, and its
+  // length, in rows.
+  const std::string length = e.let("(" + right + " - " + left + ") * " + R + " / " + n);
+  const std::string f = e.let("vec2((" + x + " - " + left + ") * " + R + " / " + n + ", " + y + " - " + top + ")");
   const std::string id = cell_hash(e, plank, pp, seed_offset(e, 1));
-  // Plank ends in plank heights.
-  const std::string d = e.let("min(min(" + f + ".x, " + length + " - " + f + ".x) * " + R + " * 0.5, min(" + f + ".y, 1 - " + f + ".y))");
+  // The distance to the plank's nearest side or end.
+  const std::string d =
+      e.let("min(min(" + f + ".x, " + length + " - " + f + ".x), min(" + f + ".y, " + across + " - " + f + ".y))");
   // The gap's edge is a ramp at least a pixel wide (`px`, in plank
   // heights), its middle moved so that the gap stays as dark in all: at
   // small sizes the gap is narrower than a pixel, and a sharper edge would
@@ -459,16 +483,18 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   // they open into arches. A noise stretched along the plank bends them.
   const std::string sp = e.let("vec2(2, " + R + " * 6)");
   const std::string bend = gradient_noise(e, "$pos * " + sp, sp, seed_offset(e, 2));
-  const std::string sp2 = e.let("vec2(4, " + R + " * 40)");
-  const std::string fibre = value_noise(e, "$pos * " + sp2, sp2, seed_offset(e, 3));
-  const std::string centre = e.let("0.3 + 0.4 * " + fract(e, id + " * 5.3"));
-  const std::string count = e.let("6 + 4 * " + id);
+  const std::string sp2 = e.let("vec2(4, " + R + " * 24)");
+  const std::string fibre = streaks_over_pixel(e, sp2, 3);
+  const std::string centre = e.let("(0.3 + 0.4 * " + fract(e, id + " * 5.3") + ") * " + across);
+  const std::string count = e.let("9 + 6 * " + id);
+  const std::string facing = e.let("floor(" + fract(e, id + " * 13.1") + " * 2) * 2 - 1");
   // A knot in about two planks of five: the rings swell round it into
   // closed eyes, and its core is dark. Where it sits along and across the
-  // plank, in plank heights, and how large it is.
+  // plank, in rows, and how large it is.
   const std::string kh = cell_hash2(e, plank, pp, seed_offset(e, 7));
   const std::string has_knot = clamp01(e, "(0.4 - " + fract(e, id + " * 11.3") + ") * 10000000");
-  const std::string knot_at = e.let("vec2((0.15 + 0.7 * " + kh + ".x) * " + length + " * " + R + " * 0.5, 0.25 + 0.5 * " + kh + ".y)");
+  const std::string knot_at =
+      e.let("vec2((0.15 + 0.7 * " + kh + ".x) * " + length + ", (0.25 + 0.5 * " + kh + ".y) * " + across + ")");
   const std::string knot_size = e.let("0.1 + 0.1 * " + fract(e, kh + ".x * 7.7 + " + kh + ".y * 3.1"));
   // The rings' distance from the heart at a pixel `dx`, `dy` pixels off
   // this one: the log's rings widen and narrow from year to year (a slow
@@ -476,15 +502,19 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   // pushes them out round it.
   auto rings_at = [&](const std::string& dx, const std::string& dy) {
     const std::string fy = e.let(f + ".y + " + dy + " * " + R + " / $size.y");
-    const std::string fx = e.let(f + ".x + " + dx + " * 2 / $size.x");
+    const std::string fx = e.let(f + ".x + " + dx + " * " + R + " / $size.x");
     const std::string b = dx == "0" && dy == "0"
                               ? bend
                               : gradient_noise(e, "($pos + vec2(" + dx + " / $size.x, " + dy + " / $size.y)) * " + sp, sp,
                                                seed_offset(e, 2));
     const std::string heart = e.let("(" + fy + " - " + centre + ") * 1.6 + " + b + " * 0.25");
-    const std::string along = e.let("(" + fx + " - " + fract(e, id + " * 3.7") + " * " + length + ") * " + R + " * 0.5");
-    const std::string root = e.let("sqrt(" + heart + " * " + heart + " + abs(" + along + ") * 0.06 + 0.02)");
-    const std::string kd = e.let("vec2(" + fx + " * " + R + " * 0.5, " + fy + ") - " + knot_at);
+    // Past the arches' crown, in the plank's own direction, the rings
+    // open into nested arches; before it they run on straight, as the
+    // board's edges show them.
+    const std::string along = e.let("(" + fx + " - " + fract(e, id + " * 3.7") + " * " + length + ") * " + facing);
+    const std::string opened = e.let("(" + along + " + sqrt(" + along + " * " + along + " + 0.25)) * 0.5");
+    const std::string root = e.let("sqrt(" + heart + " * " + heart + " + " + opened + " * 0.07 + 0.02)");
+    const std::string kd = e.let("vec2(" + fx + ", " + fy + ") - " + knot_at);
     const std::string kr2 = e.let("dot(" + kd + ", " + kd + ") / (" + knot_size + " * " + knot_size + ")");
     const std::string swell = e.let(has_knot + " * 0.35 / (1 + " + kr2 + " * 0.35)");
     const std::string yearly = gradient_noise(e, "vec2(" + root + " * " + count + " * 0.45, " + id + " * 37)", "f2(1000)", seed_offset(e, 8));
@@ -492,9 +522,10 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   };
   const auto [rings, kr2] = rings_at("0", "0");
   const std::string t = fract(e, rings);
-  // Each ring's latewood its own darkness.
+  // Each ring's latewood its own darkness: a thin dark band at the ring's
+  // end, after the earlywood darkens a little across the year.
   const std::string dark = cell_hash(e, "vec2(floor(" + rings + "), " + id + " * 97)", "f2(1000)", seed_offset(e, 4));
-  const std::string late = e.let("pow(" + t + ", 5) * (0.35 + 0.65 * " + dark + ")");
+  const std::string depth = e.let("0.35 + 0.65 * " + dark);
   // From a ring's dark latewood to the next ring's light wood the grain
   // jumps: the jump is spread over the pixel it falls in (the share of the
   // pixel on either side of it), or the rings are jagged dashes at small
@@ -504,18 +535,26 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   const std::string step_along = e.let(rings_at("1", "0").first + " - " + rings);
   const std::string ring_px = e.let("max(sqrt(" + step_down + " * " + step_down + " + " + step_along + " * " + step_along +
                                "), 0.000001)");
+  // The latewood's band rises over an eighth of the ring, averaged over
+  // the pixel too.
+  const std::string band = pixel_ramp(e, e.let(t + " - 0.8"), ring_px, "0.125");
+  const std::string late = e.let(band + " * " + depth + " + 0.15 * " + t);
   const std::string past = clamp01(e, "(" + t + " - 1) / " + ring_px + " + 0.5");
   const std::string before = clamp01(e, "0.5 - " + t + " / " + ring_px);
-  const std::string late_aa = e.let(late + " * (1 - " + past + ") + (0.35 + 0.65 * " + dark + " - " + late + ") * " + before);
+  const std::string late_aa = e.let(late + " * (1 - " + past + ") + (" + depth + " + 0.15 - " + late + ") * " + before);
+  // Rings closer than two pixels blur into their mean, as the large
+  // map's do seen small: drawn, they would alias into a moire.
+  const std::string blurred = clamp01(e, "(" + ring_px + " - 0.25) * 3");
+  const std::string ring_shade = e.let("lerp(" + late_aa + ", " + depth + " * 0.1375 + 0.075, " + blurred + ")");
   // The knot's core, dark and a little sunken.
   const std::string knot = e.let(has_knot + " * " + clamp01(e, "(0.5 - " + kr2 + ") * 4"));
-  const std::string grain = clamp01(e, "max(" + late_aa + " * 0.9 + " + fibre + " * 0.25, " + knot + ")");
+  const std::string grain = clamp01(e, "max(" + ring_shade + " * 0.9 + " + fibre + " * 0.25, " + knot + ")");
   const std::string h = clamp01(e, "lerp(0.15, 0.65 + 0.06 * (" + id + " - 0.5) - 0.03 * " + grain + " - 0.01 * " + knot + ", " + mask + ")");
   // Dirt worked into the wood along each plank's ends and edges, where the
   // varnish wears through first: a band from a sixteenth of a plank wide
   // to near a third as the wear grows, patchy along its length. It darkens the
   // wood as the latewood does and dulls the varnish with it.
-  const std::string grime = e.let("wear * " + clamp01(e, "1 - " + d + " / (0.06 + 0.24 * wear)") + " * " +
+  const std::string grime = e.let("wear * " + clamp01(e, "1 - " + d + " / (0.08 + 0.3 * wear)") + " * " +
                                   clamp01(e, "0.7 + " + bend + " * 1.5"));
   const NodeId layout =
       g.color_pixels(e.body("vec4(" + h + ", " + mask + ", " + id + ", max(" + grain + ", " + grime + "))"));
@@ -526,7 +565,7 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   // Linear albedos of an oiled mid-brown wood: earlywood and latewood.
   const std::string tone = fract(c, L + ".z * 7.1");
   std::string light = mix3(c, "f3(0.15, 0.07, 0.028)", "f3(0.25, 0.13, 0.055)", tone);
-  const std::string streak = value_noise(c, "$pos * f2(12, 640)", "f2(12, 640)", seed_offset(c, 6));
+  const std::string streak = streaks_over_pixel(c, "f2(12, 640)", 6);
   light = c.let("scale(" + light + ", (0.7 + 0.6 * " + L + ".z) * (0.85 + 0.3 * " + streak + "))");
   // Boards from different trees: some redder, some more golden.
   const std::string warmth = fract(c, L + ".z * 3.3");
