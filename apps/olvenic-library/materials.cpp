@@ -566,7 +566,7 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   const std::string tone = fract(c, L + ".z * 7.1");
   std::string light = mix3(c, "f3(0.15, 0.07, 0.028)", "f3(0.25, 0.13, 0.055)", tone);
   const std::string streak = streaks_over_pixel(c, "f2(12, 640)", 6);
-  light = c.let("scale(" + light + ", (0.7 + 0.6 * " + L + ".z) * (0.85 + 0.3 * " + streak + "))");
+  light = c.let("scale(" + light + ", (0.62 + 0.76 * " + L + ".z) * (0.82 + 0.36 * " + streak + "))");
   // Boards from different trees: some redder, some more golden.
   const std::string warmth = fract(c, L + ".z * 3.3");
   light = c.let("vec3(" + light + ".x * (0.94 + 0.12 * " + warmth + "), " + light + ".y, " + light + ".z * (1.1 - 0.2 * " + warmth + "))");
