@@ -521,34 +521,36 @@ std::expected<LibraryGraph, std::string> wood_planks() {
     return std::pair{e.let("(" + root + " + " + swell + ") * " + count + " + " + yearly + " * 1.1"), kr2};
   };
   const auto [rings, kr2] = rings_at("0", "0");
-  const std::string t = fract(e, rings);
   // Each ring's latewood its own darkness: a thin dark band at the ring's
-  // end, after the earlywood darkens a little across the year.
+  // end, after the earlywood darkens a little across the year. In a ring,
+  // a fraction t of the way through it, the grain is
+  //   depth * clamp((t - 0.8) / 0.125, 0, 1) + 0.15 * t,
+  // and from a ring's dark end to the next ring's light start it jumps.
   const std::string dark = cell_hash(e, "vec2(floor(" + rings + "), " + id + " * 97)", "f2(1000)", seed_offset(e, 4));
-  const std::string depth = e.let("0.35 + 0.65 * " + dark);
-  // From a ring's dark latewood to the next ring's light wood the grain
-  // jumps: the jump is spread over the pixel it falls in (the share of the
-  // pixel on either side of it), or the rings are jagged dashes at small
-  // sizes. How far the rings move in a pixel: from the rings a pixel
-  // further down and a pixel further along.
-  const std::string step_down = e.let(rings_at("0", "1").first + " - " + rings);
+  const std::string depth = e.let("0.6 + 0.4 * " + dark);
+  // Each pixel is the grain's mean over the rings it spans, or the bands
+  // and the jumps are jagged dashes at small sizes and the close rings a
+  // moire: the difference of the grain's integral from where the pixel
+  // starts to where it ends, across the rings, over their span. How far the
+  // rings move in a pixel: from the rings a pixel further down and a pixel
+  // further along.
+  const std::string step_down = e.let("(" + rings_at("0", "0.5").first + " - " + rings_at("0", "-0.5").first + ")");
   const std::string step_along = e.let(rings_at("1", "0").first + " - " + rings);
   const std::string ring_px = e.let("max(sqrt(" + step_down + " * " + step_down + " + " + step_along + " * " + step_along +
                                "), 0.000001)");
-  // The latewood's band rises over an eighth of the ring, averaged over
-  // the pixel too.
-  const std::string band = pixel_ramp(e, e.let(t + " - 0.8"), ring_px, "0.125");
-  const std::string late = e.let(band + " * " + depth + " + 0.15 * " + t);
-  const std::string past = clamp01(e, "(" + t + " - 1) / " + ring_px + " + 0.5");
-  const std::string before = clamp01(e, "0.5 - " + t + " / " + ring_px);
-  const std::string late_aa = e.let(late + " * (1 - " + past + ") + (" + depth + " + 0.15 - " + late + ") * " + before);
-  // Rings closer than two pixels blur into their mean, as the large
-  // map's do seen small: drawn, they would alias into a moire.
-  const std::string blurred = clamp01(e, "(" + ring_px + " - 0.25) * 3");
-  const std::string ring_shade = e.let("lerp(" + late_aa + ", " + depth + " * 0.1375 + 0.075, " + blurred + ")");
+  const std::string mean = e.let(depth + " * 0.1375 + 0.075");
+  auto integral = [&](const std::string& at) {
+    const std::string u = e.let(at);
+    const std::string s = fract(e, u);
+    const std::string rise = e.let("min(max(" + s + " - 0.8, 0), 0.125)");
+    return e.let("floor(" + u + ") * " + mean + " + " + depth + " * (" + rise + " * " + rise + " * 4 + max(" + s +
+                 " - 0.925, 0)) + 0.075 * " + s + " * " + s);
+  };
+  const std::string ring_shade =
+      e.let("(" + integral(rings + " + 0.5 * " + ring_px) + " - " + integral(rings + " - 0.5 * " + ring_px) + ") / " + ring_px);
   // The knot's core, dark and a little sunken.
   const std::string knot = e.let(has_knot + " * " + clamp01(e, "(0.5 - " + kr2 + ") * 4"));
-  const std::string grain = clamp01(e, "max(" + ring_shade + " * 0.9 + " + fibre + " * 0.25, " + knot + ")");
+  const std::string grain = clamp01(e, "max(" + ring_shade + " * 0.95 + " + fibre + " * 0.15, " + knot + ")");
   const std::string h = clamp01(e, "lerp(0.15, 0.65 + 0.06 * (" + id + " - 0.5) - 0.03 * " + grain + " - 0.01 * " + knot + ", " + mask + ")");
   // Dirt worked into the wood along each plank's ends and edges, where the
   // varnish wears through first: a band from a sixteenth of a plank wide
@@ -566,11 +568,11 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   const std::string tone = fract(c, L + ".z * 7.1");
   std::string light = mix3(c, "f3(0.15, 0.07, 0.028)", "f3(0.25, 0.13, 0.055)", tone);
   const std::string streak = streaks_over_pixel(c, "f2(12, 640)", 6);
-  light = c.let("scale(" + light + ", (0.62 + 0.76 * " + L + ".z) * (0.82 + 0.36 * " + streak + "))");
+  light = c.let("scale(" + light + ", (0.62 + 0.76 * " + L + ".z) * (0.85 + 0.3 * " + streak + "))");
   // Boards from different trees: some redder, some more golden.
   const std::string warmth = fract(c, L + ".z * 3.3");
   light = c.let("vec3(" + light + ".x * (0.94 + 0.12 * " + warmth + "), " + light + ".y, " + light + ".z * (1.1 - 0.2 * " + warmth + "))");
-  std::string wood = mix3(c, light, "f3(0.085, 0.035, 0.014)", L + ".w");
+  std::string wood = mix3(c, light, "f3(0.07, 0.028, 0.011)", L + ".w");
   const std::string dirt = clamp01(c, "(1 - " + L + ".y) * 2 + " + fbm(c, "$pos", "6", 3, 10) + " * wear");
   wood = mix3(c, wood, "f3(0.06, 0.035, 0.02)", dirt + " * wear * 0.6");
   // The gaps are as dark as a dielectric gets (sRGB 30 in the red).
