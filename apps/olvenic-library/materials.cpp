@@ -1094,8 +1094,8 @@ std::expected<LibraryGraph, std::string> polished_marble() {
   const std::string HL = h.let(col(0, "$pos"));
   const std::string HS = h.let(col(2, "$pos"));
   const NodeId height = g.pixels(
-      h.body(clamp01(h, "0.5 + 0.03 * (" + HW + ".z - 0.5) - 0.05 * " + HL + ".x - 0.02 * " + HL + ".y - 0.025 * " + HS +
-                            ".x - 0.012 * " + HS + ".y")),
+      h.body(clamp01(h, "0.5 + 0.08 * (" + HW + ".z - 0.5) - 0.07 * " + HL + ".x - 0.02 * " + HL + ".y - 0.02 * " + HS +
+                            ".x - 0.01 * " + HS + ".y")),
       {{layout, "input0"}, {warp, "input1"}, {web, "input2"}});
   // Linear albedos of a white marble (sRGB about 225): clouds of a faint
   // warm grey, greyer drifts, grey washes beside the veins, the fine web of
@@ -1107,7 +1107,7 @@ std::expected<LibraryGraph, std::string> polished_marble() {
   std::string colour = mix3(c, "f3(0.50, 0.495, 0.485)", "f3(0.80, 0.795, 0.78)", CW + ".z");
   colour = mix3(c, colour, "f3(0.36, 0.365, 0.375)", CS + ".z * 0.55");
   colour = mix3(c, colour, "f3(0.42, 0.42, 0.43)", L + ".z * (0.25 + 0.3 * veins) * (0.6 + 0.8 * " + CW + ".z)");
-  colour = mix3(c, colour, "f3(0.24, 0.245, 0.255)", CS + ".x * (0.4 + 0.5 * veins)");
+  colour = mix3(c, colour, "f3(0.22, 0.225, 0.235)", CS + ".x * (0.45 + 0.45 * veins)");
   colour = mix3(c, colour, "f3(0.32, 0.325, 0.335)", CS + ".y * (0.25 + 0.35 * veins)");
   colour = mix3(c, colour, "f3(0.22, 0.225, 0.235)", L + ".y * 0.7 * veins");
   colour = mix3(c, colour, "f3(0.045, 0.05, 0.06)", L + ".x * (0.55 + 0.45 * veins)");
@@ -1123,7 +1123,7 @@ std::expected<LibraryGraph, std::string> polished_marble() {
                             ".z + 0.3 * " + RL + ".w")),
       {{layout, "input0"}, {web, "input1"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 2.0f, "8", "0.5", 0.0f);
+  return finish_material(g, base, height, rough, metal, 1.6f, "8", "0.5", 0.0f);
 }
 
 // The fuzz of spun cotton: loose fibre ends standing off the threads, a

@@ -1360,41 +1360,150 @@ TEST(LibraryQuality, MaterialBaseColoursAreInPlausibleRanges) {
 }
 
 
+// The rows of a wood planks height map: the bands of pixel rows mostly on
+// the planks' faces (the height well above the gaps'), each its first
+// pixel row and its width, from the first band after a gap on (round the
+// image's edge: it tiles).
+struct PlankRow {
+  std::uint32_t top, width;
+};
+constexpr float kPlankFace = 0.5f;
+std::vector<PlankRow> plank_rows(const Image& height) {
+  const std::uint32_t side = height.height();
+  auto face_row = [&](std::uint32_t y) {
+    std::uint32_t faces = 0;
+    for (std::uint32_t x = 0; x < height.width(); ++x) faces += height.row(y % side)[x * height.channels()] > kPlankFace ? 1 : 0;
+    return faces > height.width() / 2;
+  };
+  std::uint32_t start = 0;
+  while (start < side && face_row(start)) ++start;
+  std::vector<PlankRow> rows;
+  std::uint32_t run = 0;
+  for (std::uint32_t i = 1; start < side && i <= side; ++i) {
+    if (face_row(start + i)) {
+      ++run;
+    } else if (run > 0) {
+      rows.push_back({(start + i - run) % side, run});
+      run = 0;
+    }
+  }
+  return rows;
+}
+
+// The lengths of the planks' faces along pixel row `y`, round the row from
+// a gap on; none if the row has no gap.
+std::vector<std::uint32_t> plank_lengths(const Image& height, std::uint32_t y) {
+  const std::uint32_t side = height.width();
+  auto face = [&](std::uint32_t x) { return height.row(y % height.height())[(x % side) * height.channels()] > kPlankFace; };
+  std::uint32_t start = 0;
+  while (start < side && face(start)) ++start;
+  std::vector<std::uint32_t> lengths;
+  std::uint32_t run = 0;
+  for (std::uint32_t i = 1; start < side && i <= side; ++i) {
+    if (face(start + i)) {
+      ++run;
+    } else if (run > 0) {
+      lengths.push_back(run);
+      run = 0;
+    }
+  }
+  return lengths;
+}
+
 // Wood planks are of uneven lengths, as a floor is laid from boards cut to
-// length: along the middle of each of the six rows the planks' faces (the
-// height well above the gaps') run for lengths that differ by a good share
-// of the half image a plank is on average, at any seed, not all one length
-// in a grid of bricks.
+// length: along the middle of each row the planks' faces run for lengths
+// that differ by at least an eighth of the image, at any seed, not all
+// one length in a grid of bricks.
 TEST(LibraryQuality, WoodPlanksAreOfUnevenLengths) {
-  constexpr std::uint32_t kSide = 256, kRows = 6;
+  constexpr std::uint32_t kSide = 256;
   for (const std::int32_t seed : {0, 7}) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     const auto maps = cook_outputs_of("materials/wood_planks.sbs", kSide, {}, seed);
     ASSERT_TRUE(maps.contains("height"));
     const Image& height = maps.find("height")->second;
     ASSERT_EQ(height.width(), kSide);
+    const std::vector<PlankRow> rows = plank_rows(height);
+    ASSERT_GE(rows.size(), 4u) << "the planks are not in rows";
     std::vector<std::uint32_t> lengths;
-    for (std::uint32_t r = 0; r < kRows; ++r) {
-      const std::uint32_t y = (r * kSide + kRows / 2) / kRows;  // a row's middle
-      auto face = [&](std::uint32_t x) { return height.row(y)[(x % kSide) * height.channels()] > 0.4f; };
-      std::uint32_t start = 0;
-      while (start < kSide && face(start)) ++start;
-      ASSERT_LT(start, kSide) << "row " << r << " has no gap";
-      // Runs of face round the row from a gap on (the image tiles).
-      std::uint32_t run = 0;
-      for (std::uint32_t i = 1; i <= kSide; ++i) {
-        if (face(start + i)) {
-          ++run;
-        } else if (run > 0) {
-          lengths.push_back(run);
-          run = 0;
-        }
-      }
+    for (const PlankRow& row : rows) {
+      const std::vector<std::uint32_t> along = plank_lengths(height, row.top + row.width / 2);
+      EXPECT_FALSE(along.empty()) << "the row from " << row.top << " has no gap";
+      lengths.insert(lengths.end(), along.begin(), along.end());
     }
-    ASSERT_GE(lengths.size(), kRows);
+    ASSERT_GE(lengths.size(), rows.size());
     const auto [shortest, longest] = std::minmax_element(lengths.begin(), lengths.end());
     EXPECT_GT(double(*longest - *shortest), 0.25 * kSide / 2)
         << "the planks are all about one length (" << *shortest << " to " << *longest << " pixels)";
+  }
+}
+
+// Wood planks are long boards of more than one width, as floorboards are:
+// at 256 pixels at three seeds the planks along the rows' middles are on
+// average at least five times as long as their row is wide (boards laid
+// like bricks, two and a half times as long, were the fault), and the
+// widest row is at least a quarter again as wide as the narrowest.
+TEST(LibraryQuality, WoodPlanksAreLongBoardsOfSeveralWidths) {
+  constexpr std::uint32_t kSide = 256;
+  for (const std::int32_t seed : {0, 7, 4242}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/wood_planks.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("height"));
+    const Image& height = maps.find("height")->second;
+    const std::vector<PlankRow> rows = plank_rows(height);
+    ASSERT_GE(rows.size(), 4u) << "the planks are not in rows";
+    double ratios = 0;
+    std::size_t planks = 0;
+    std::uint32_t narrowest = kSide, widest = 0;
+    for (const PlankRow& row : rows) {
+      narrowest = std::min(narrowest, row.width);
+      widest = std::max(widest, row.width);
+      for (const std::uint32_t length : plank_lengths(height, row.top + row.width / 2)) {
+        ratios += double(length) / row.width;
+        ++planks;
+      }
+    }
+    ASSERT_GT(planks, 0u);
+    EXPECT_GT(ratios / planks, 5.0) << "the planks are short, " << ratios / planks << " times as long as wide";
+    EXPECT_GE(widest, narrowest * 5 / 4) << "the rows are all about one width (" << narrowest << " to " << widest << ")";
+  }
+}
+
+// Wood planks' grain is crisp, dark latewood lines on lighter wood, not
+// soft clouds: at 512 pixels at two seeds, without wear, on the planks'
+// faces (more than four pixels from a gap down the column) the base
+// colour's luminance differs from the pixel's two rows down by at least
+// 0.145 of their mean on average, and the sharpest 2 % of its steps from
+// a pixel to the next one down are at least 0.45 of the median. (The soft
+// grain was 0.125 and 0.38.)
+TEST(LibraryQuality, WoodPlanksGrainIsCrisp) {
+  constexpr std::uint32_t kSide = 512;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/wood_planks.sbs", kSide, {{"wear", 0.0f}}, seed);
+    ASSERT_TRUE(maps.contains("height") && maps.contains("basecolor"));
+    const Image& height = maps.find("height")->second;
+    const std::vector<double> lum = luminances(maps.find("basecolor")->second);
+    ASSERT_EQ(lum.size(), std::size_t(kSide) * kSide);
+    auto face = [&](std::uint32_t x, std::uint32_t y) { return height.row(y % kSide)[x * height.channels()] > kPlankFace; };
+    auto at = [&](std::uint32_t x, std::uint32_t y) { return lum[y % kSide * kSide + x]; };
+    double change = 0, level = 0;
+    std::vector<double> steps, levels;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) {
+        bool inside = true;
+        for (std::uint32_t k = 0; k <= 8 && inside; ++k) inside = face(x, y + kSide - 4 + k);
+        if (!inside) continue;
+        change += std::fabs(at(x, y) - at(x, y + 2));
+        level += 0.5 * (at(x, y) + at(x, y + 2));
+        steps.push_back(std::fabs(at(x, y) - at(x, y + 1)));
+        levels.push_back(at(x, y));
+      }
+    ASSERT_GT(steps.size(), std::size_t(kSide) * kSide / 4) << "the planks' faces are small";
+    std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+    std::nth_element(steps.begin(), steps.begin() + steps.size() * 98 / 100, steps.end());
+    const double median = levels[levels.size() / 2], sharpest = steps[steps.size() * 98 / 100];
+    EXPECT_GT(change / level, 0.145) << "the grain is faint";
+    EXPECT_GT(sharpest, 0.45 * median) << "the grain is soft (" << sharpest / median << " of the median)";
   }
 }
 
@@ -1560,6 +1669,107 @@ TEST(LibraryQuality, PolishedMarbleHasDarkVeinsOnAnEvenWhite) {
     const double veined =
         double(std::lower_bound(lum.begin(), lum.end(), 0.8 * median) - lum.begin()) / double(lum.size());
     EXPECT_GT(veined, 0.03) << "the veins are too few and faint to read";
+  }
+}
+
+// Polished marble has a faint relief, its veins etched a little into the
+// polish: at 256 pixels at two seeds the normal map leans past 5.7 degrees
+// (its z below 0.995) on at least 4 % of the image but past 25 degrees on
+// under 1 % (a polish, not a rough stone), the height's middle 98 % spans
+// at least 0.075, and the darkest 2 % of the base colour (the veins) lie
+// at least 0.02 lower than the rest on average. (A flat normal map, a
+// height of 0.47 to 0.53 and veins as high as the stone were the fault.)
+TEST(LibraryQuality, PolishedMarbleHasAFaintReliefAtItsVeins) {
+  constexpr std::uint32_t kSide = 256;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/polished_marble.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("normal") && maps.contains("height") && maps.contains("basecolor"));
+    const Image& height = maps.find("height")->second;
+    const double tilted = share_tilted_past(maps.find("normal")->second, 5.73);
+    const double steep = share_tilted_past(maps.find("normal")->second, 25);
+    const std::vector<float> heights = sorted_first_channel(height);
+    const double span = heights[heights.size() * 99 / 100] - heights[heights.size() / 100];
+    const std::vector<double> lum = luminances(maps.find("basecolor")->second);
+    std::vector<double> sorted = lum;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 50, sorted.end());
+    const double vein = sorted[sorted.size() / 50];
+    double in_veins = 0, elsewhere = 0;
+    std::size_t veins = 0, others = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) {
+        const double h = height.row(y)[x * height.channels()];
+        if (lum[y * kSide + x] <= vein) {
+          in_veins += h;
+          ++veins;
+        } else {
+          elsewhere += h;
+          ++others;
+        }
+      }
+    EXPECT_GT(tilted, 0.04) << "the normal map is flat";
+    EXPECT_LT(steep, 0.01) << "the polish is rough";
+    EXPECT_GT(span, 0.075) << "the height is flat";
+    ASSERT_GT(veins, 0u);
+    ASSERT_GT(others, 0u);
+    EXPECT_LT(in_veins / veins, elsewhere / others - 0.02) << "the veins are not etched";
+  }
+}
+
+// Polished marble's stone is clouded and finely veined besides its main
+// veins, not an even white with a few dark lines: at 256 pixels at two
+// seeds, away from the main veins (the pixels darker than half the
+// median and those within four pixels of them), the base colour's
+// luminance averaged over blocks of 16 pixels (the clouds) varies by at
+// least 6 % of the median (its standard deviation), and at least 3 % of
+// those pixels are darker by a twentieth than the mean of the 9 x 9 pixels
+// round them (fine veins). (The white with a few dark veins and nothing
+// else was 4 % and 1 %.)
+TEST(LibraryQuality, PolishedMarbleIsCloudedAndFinelyVeined) {
+  constexpr std::uint32_t kSide = 256, kBlock = 16;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/polished_marble.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("basecolor"));
+    const std::vector<double> lum = luminances(maps.find("basecolor")->second);
+    ASSERT_EQ(lum.size(), std::size_t(kSide) * kSide);
+    std::vector<double> sorted = lum;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    auto at = [&](std::int64_t x, std::int64_t y) { return lum[(y + kSide) % kSide * kSide + (x + kSide) % kSide]; };
+    std::vector<bool> near_vein(lum.size(), false);
+    for (std::int64_t y = 0; y < kSide; ++y)
+      for (std::int64_t x = 0; x < kSide; ++x) {
+        if (at(x, y) >= 0.5 * median) continue;
+        for (std::int64_t j = -4; j <= 4; ++j)
+          for (std::int64_t i = -4; i <= 4; ++i) near_vein[(y + j + kSide) % kSide * kSide + (x + i + kSide) % kSide] = true;
+      }
+    std::vector<double> blocks;
+    std::size_t stone = 0, webbed = 0;
+    for (std::uint32_t by = 0; by < kSide; by += kBlock)
+      for (std::uint32_t bx = 0; bx < kSide; bx += kBlock) {
+        double sum = 0;
+        std::size_t n = 0;
+        for (std::uint32_t y = by; y < by + kBlock; ++y)
+          for (std::uint32_t x = bx; x < bx + kBlock; ++x) {
+            if (near_vein[y * kSide + x]) continue;
+            sum += lum[y * kSide + x];
+            ++n;
+            double around = 0;
+            for (std::int64_t j = -4; j <= 4; ++j)
+              for (std::int64_t i = -4; i <= 4; ++i) around += at(std::int64_t(x) + i, std::int64_t(y) + j);
+            ++stone;
+            webbed += lum[y * kSide + x] < 0.95 * around / 81 ? 1 : 0;
+          }
+        if (n > kBlock * kBlock / 2) blocks.push_back(sum / n / median);
+      }
+    ASSERT_GT(blocks.size(), 16u);
+    ASSERT_GT(stone, 0u);
+    double mean = 0, squares = 0;
+    for (const double b : blocks) mean += b / blocks.size();
+    for (const double b : blocks) squares += (b - mean) * (b - mean) / blocks.size();
+    EXPECT_GT(std::sqrt(squares), 0.06) << "the stone is an even white";
+    EXPECT_GT(double(webbed) / stone, 0.03) << "the stone has no fine veins";
   }
 }
 
