@@ -454,12 +454,17 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   // their length, their ends nowhere in line with the next row's.
   const std::string n = e.let("1 + " + clamp01(e, "(" + cell_hash(e, "vec2(0, " + row + ")", rp, seed_offset(e, 10)) +
                                                         " - 0.5) * 10000000"));
-  const std::string shift = cell_hash(e, "vec2(0, " + row + ")", rp, seed_offset(e, 0));
-  const std::string x = e.let("$pos.x * " + n + " + " + shift);
   const std::string pp = e.let("vec2(" + n + ", " + R + ")");
   auto end_of = [&](const std::string& k) {
     return e.let("(" + cell_hash(e, "vec2(" + k + ", " + row + ")", pp, seed_offset(e, 5)) + " - 0.5) * 0.3");
   };
+  // The row's first end at `first` across the image, the second (in a row
+  // of two) 0.35 to 0.65 of the image further: both at least a twenty-fifth
+  // of the image from its sides, so that the image's edges cross boards, not
+  // gaps.
+  const std::string first = e.let("0.04 + " + cell_hash(e, "vec2(0, " + row + ")", rp, seed_offset(e, 0)) + " * (1.58 - 0.66 * " +
+                                  n + ")");
+  const std::string x = e.let("$pos.x * " + n + " + " + end_of("0") + " - " + n + " * " + first);
   const auto [k, left, right] = moved_cell(e, x, end_of);
   const std::string plank = e.let("vec2(" + k + ", " + row + ")");
   // Along the plank from its start and across it from its edge, and its
@@ -586,7 +591,7 @@ std::expected<LibraryGraph, std::string> wood_planks() {
                             ", " + RL + ".y)")),
       {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 1.5f, "8", "1.2", 0.3f);
+  return finish_material(g, base, height, rough, metal, 1.5f, "8", "1.2", 0.4f);
 }
 
 // Stone tiles are laid by hand: each sits a little off its place in the
@@ -1094,8 +1099,8 @@ std::expected<LibraryGraph, std::string> polished_marble() {
   const std::string HL = h.let(col(0, "$pos"));
   const std::string HS = h.let(col(2, "$pos"));
   const NodeId height = g.pixels(
-      h.body(clamp01(h, "0.5 + 0.08 * (" + HW + ".z - 0.5) - 0.07 * " + HL + ".x - 0.02 * " + HL + ".y - 0.02 * " + HS +
-                            ".x - 0.01 * " + HS + ".y")),
+      h.body(clamp01(h, "0.5 + 0.08 * (" + HW + ".z - 0.5) - 0.03 * " + HL + ".x - 0.055 * " + HL + ".z - 0.012 * " + HL +
+                            ".y - 0.008 * " + HS + ".x - 0.004 * " + HS + ".y")),
       {{layout, "input0"}, {warp, "input1"}, {web, "input2"}});
   // Linear albedos of a white marble (sRGB about 225): clouds of a faint
   // warm grey, greyer drifts, grey washes beside the veins, the fine web of
