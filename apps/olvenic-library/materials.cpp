@@ -428,8 +428,8 @@ std::string streaks_over_pixel(Expr& e, const std::string& period, int k) {
 
 std::expected<LibraryGraph, std::string> wood_planks() {
   GraphBuilder g("materials/wood_planks.sbs", "wood_planks", "Wood planks", "PBR materials",
-                 "Varnished floor planks of brown wood, each with its own tone and grain, laid in staggered rows "
-                 "with dark gaps.",
+                 "Varnished floorboards of brown wood in three widths and random lengths, each with its own tone "
+                 "and grain, laid in staggered rows with dark gaps.",
                  "wood, planks, floor, boards, grain, timber, material");
   g.input({"scale", "Planks down", 8.0f, 2.0f, 16.0f, "Rows of planks down the image (a whole number).", true});
   g.input({"wear", "Wear", 0.4f, 0.0f, 1.0f, "Worn, dirty plank ends and edges and a duller varnish."});
@@ -558,8 +558,8 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   const std::string grain = clamp01(e, "max(" + ring_shade + " * 0.95 + " + fibre + " * 0.15, " + knot + ")");
   const std::string h = clamp01(e, "lerp(0.15, 0.65 + 0.06 * (" + id + " - 0.5) - 0.03 * " + grain + " - 0.01 * " + knot + ", " + mask + ")");
   // Dirt worked into the wood along each plank's ends and edges, where the
-  // varnish wears through first: a band from a sixteenth of a plank wide
-  // to near a third as the wear grows, patchy along its length. It darkens the
+  // varnish wears through first: a band from a twelfth of a row wide to
+  // near two fifths as the wear grows, patchy along its length. It darkens the
   // wood as the latewood does and dulls the varnish with it.
   const std::string grime = e.let("wear * " + clamp01(e, "1 - " + d + " / (0.08 + 0.3 * wear)") + " * " +
                                   clamp01(e, "0.7 + " + bend + " * 1.5"));
@@ -994,7 +994,7 @@ NodeId marble_web(GraphBuilder& g, NodeId warp, NodeId vein_noise) {
 std::expected<LibraryGraph, std::string> polished_marble() {
   GraphBuilder g("materials/polished_marble.sbs", "polished_marble", "Polished marble", "PBR materials",
                  "White marble polished to a gloss, clouded with soft grey and crossed by long dark veins that "
-                 "run on the diagonal, split and join again.",
+                 "run on the diagonal, split and join again, with a web of fine grey veins between them.",
                  "marble, stone, polished, veins, white, material");
   g.input({"scale", "Vein scale", 2.0f, 1.0f, 8.0f,
            "How far off the slab is seen: more and finer veins as it grows (a whole number).", true});
