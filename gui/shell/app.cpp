@@ -17,6 +17,7 @@
 #include "gui/property/edit_target.hpp"
 #include "gui/property/properties_panel.hpp"
 #include "gui/shell/guarded.hpp"
+#include "gui/shell/package_views.hpp"
 #include "vrell-libs/ui/docking/process.hpp"
 #include "vrell-libs/ui/docking/render/native_input.hpp"
 #include "vrell-libs/toolkit/paint/painter.hpp"
@@ -113,13 +114,14 @@ std::unique_ptr<OlvenicApp> OlvenicApp::create(tk::CreationContext& cc, Session 
   const bool camera_stored = stored && complete(loaded);
   stored.reset();
   auto app = std::make_unique<OlvenicApp>(std::move(session), std::move(loaded.state));
-  // The graph comes back as it was left: the stored camera counts as the
-  // active graph's framing. Only without one is the graph framed anew.
-  if (camera_stored) {
-    app->ui_state.transient.frame_whole_graph = false;
-    app->graph_canvas.framed_graph = app->session.package.active_graph;
-    app->graph_canvas.framed_document = app->session.package.document_id;
+  // The stored camera waits for the graph it was left on
+  // (`take_stored_graph_camera`); until then graphs are framed as usual.
+  if (camera_stored && !app->ui_state.camera_graph.path.empty()) {
+    const PackageState& p = app->session.package;
+    app->stored_graph_camera = StoredGraphCamera{app->ui_state.camera_graph, app->ui_state.graph_camera,
+                                                 p.path ? std::nullopt : std::optional(p.document_id)};
   }
+  app->ui_state.camera_graph = {};
   if (cc.storage != nullptr && cc.storage->refused()) {
     std::string m = "The settings file is not used in this run: " + *cc.storage->refused();
     std::fprintf(stderr, "olvenic: %s\n", m.c_str());
@@ -188,8 +190,20 @@ void OlvenicApp::frame_output(tk::ViewportId viewport, const tk::FullOutput& out
 }
 
 void OlvenicApp::save(tk::SettingsStore& store) {
+  std::expected<std::string, std::string> text;
+  if (stored_graph_camera) {
+    // No package was shown since the start: the stored camera still waits
+    // for its graph, in this run's text as in the last one.
+    UiState kept = ui_state;
+    kept.graph_camera = stored_graph_camera->camera;
+    kept.camera_graph = stored_graph_camera->graph;
+    text = ui_state_settings_text(kept);
+  } else {
+    ui_state.camera_graph = camera_graph_shown(*this).value_or(CameraGraph{});
+    text = ui_state_settings_text(ui_state);
+  }
   // A state that cannot be written keeps the stored text.
-  if (auto text = ui_state_settings_text(ui_state)) store.set("ui", std::move(*text));
+  if (text) store.set("ui", std::move(*text));
 }
 
 void OlvenicApp::on_display_lost() {

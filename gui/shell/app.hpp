@@ -96,6 +96,16 @@ class OlvenicApp final : public vrell::tk::App {
   // The packages that were active at least once (their stored view is
   // brought back the first time only).
   std::set<std::uint64_t> shown_documents;
+  // The node-graph camera a complete stored state left on a graph of a
+  // package file, until the first package after the start is shown (the
+  // untouched start-up package, which has no file, aside): that graph
+  // takes the camera back when it is the one, any other is framed.
+  struct StoredGraphCamera {
+    CameraGraph graph;
+    GraphCamera camera;
+    std::optional<std::uint64_t> startup_document;
+  };
+  std::optional<StoredGraphCamera> stored_graph_camera;
   // Present only with --control (also when the server failed to start).
   std::optional<Receiver<ControlRequest>> control_requests;
   // The status line and the toasts (the console is the session's log).

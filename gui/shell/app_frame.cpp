@@ -259,6 +259,7 @@ void shell_update_input(OlvenicApp& app, tk::Context& ctx) {
 void shell_update(OlvenicApp& app, tk::Context& ctx, tk::Frame&) {
   sync_prefs_to_session(app.shell);  // 10
   sync_package_view(app, app.shown_documents);
+  take_stored_graph_camera(app);
   update_background_cook(app, ctx);  // 11
   if (!app.autosave.wake)
     app.autosave.wake = [repaint = ctx.repaint_handle()]() mutable { repaint.request_repaint(); };

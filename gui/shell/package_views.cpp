@@ -87,4 +87,32 @@ void sync_package_view(OlvenicApp& app, std::set<std::uint64_t>& seen_documents)
   if (views.size() > kMaxPackageViews) views.resize(kMaxPackageViews);
 }
 
+void take_stored_graph_camera(OlvenicApp& app) {
+  if (!app.stored_graph_camera) return;
+  const Session& s = app.session;
+  const PackageState& p = s.package;
+  if (!s.package_open || (!p.path && p.document_id == app.stored_graph_camera->startup_document)) return;
+  const OlvenicApp::StoredGraphCamera stored = std::move(*app.stored_graph_camera);
+  app.stored_graph_camera.reset();
+  if (!p.path || *p.path != stored.graph.path || p.active_graph >= p.document.graphs.size() ||
+      p.document.graphs[p.active_graph].name != stored.graph.graph)
+    return;
+  app.ui_state.graph_camera = stored.camera;
+  app.graph_canvas.framed_graph = p.active_graph;
+  app.graph_canvas.framed_document = p.document_id;
+  app.ui_state.transient.frame_whole_graph = false;
+}
+
+std::optional<CameraGraph> camera_graph_shown(const OlvenicApp& app) {
+  const Session& s = app.session;
+  const PackageState& p = s.package;
+  if (!s.package_open || !p.path || p.path->size() > kMaxStatePathBytes || p.active_graph >= p.document.graphs.size())
+    return std::nullopt;
+  if (app.graph_canvas.framed_document != p.document_id || app.graph_canvas.framed_graph != p.active_graph)
+    return std::nullopt;
+  const std::string& name = p.document.graphs[p.active_graph].name;
+  if (name.size() > kMaxStateTextBytes) return std::nullopt;
+  return CameraGraph{*p.path, name};
+}
+
 }  // namespace olv::gui

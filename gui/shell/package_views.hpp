@@ -3,7 +3,10 @@
 // 3D view's shape and camera, kept per file in the GUI state
 // (`UiState::package_views`).
 #include <cstdint>
+#include <optional>
 #include <set>
+
+#include "gui/state/ui_state.hpp"
 
 namespace olv::gui {
 
@@ -14,5 +17,17 @@ class OlvenicApp;
 // the 3D scene and camera through "view.3d"); after that the view it shows
 // is stored, the file moving to the front of the list.
 void sync_package_view(OlvenicApp& app, std::set<std::uint64_t>& seen_documents);
+
+// Once per frame, after `sync_package_view`. The first package shown after
+// the start (the untouched start-up package aside) settles the stored graph
+// camera: when its file and graph are those the camera was left on, the
+// camera comes back and counts as that graph's framing; any other graph is
+// framed as usual. Either way the stored camera is then gone.
+void take_stored_graph_camera(OlvenicApp& app);
+
+// The graph the node-graph camera belongs to, for the stored state: the
+// active graph of the active package when the canvas last framed it and the
+// package has a file; none otherwise.
+std::optional<CameraGraph> camera_graph_shown(const OlvenicApp& app);
 
 }  // namespace olv::gui

@@ -80,7 +80,8 @@ std::unique_ptr<OlvenicApp> create_app(StartupState state, tk::CreationContext& 
   vrell::update::install_self_update_backend();
   std::unique_ptr<OlvenicApp> app = OlvenicApp::create(cc, std::move(state.session));
   if (state.package_given && app->autosave.offers.empty()) app->ui_state.windows.home = false;
-  // A package named on the command line is new to the stored camera.
+  // A package named on the command line is framed, unless its graph is the
+  // one the stored camera was left on (`take_stored_graph_camera`).
   if (state.package_given) app->ui_state.transient.frame_whole_graph = true;
   app->window_buttons = std::move(state.title_bar);
   app->check_updates_at_start = state.check_updates_at_start;

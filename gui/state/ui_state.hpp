@@ -155,6 +155,14 @@ struct GraphCamera {
   bool operator==(const GraphCamera&) const = default;
 };
 
+// The graph the node-graph camera was left on: a graph of a package file,
+// by the file's path and the graph's name; an empty path names none.
+struct CameraGraph {
+  std::string path;
+  std::string graph;
+  bool operator==(const CameraGraph&) const = default;
+};
+
 struct ImageCamera {
   float zoom = 1.0f;
   std::array<float, 2> offset{0.0f, 0.0f};
@@ -222,6 +230,9 @@ struct UiState {
   Prefs prefs;
   Windows windows;
   GraphCamera graph_camera;
+  // Whose camera `graph_camera` is; none when the graph shown has no file.
+  // Only that graph, shown first after the start, takes the camera back.
+  CameraGraph camera_graph;
   ImageCamera image_camera;
   std::string library_category;
   std::string library_search;

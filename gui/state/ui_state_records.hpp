@@ -362,6 +362,16 @@ struct JsonRecord<gui::GraphCamera> {
 };
 
 template <>
+struct JsonRecord<gui::CameraGraph> {
+  using R = gui::CameraGraph;
+  static constexpr std::string_view name = "CameraGraph";
+  static constexpr auto fields = std::tuple{
+      json_field<gui::StatePathCodec>("path", &R::path).defaulted(),
+      json_field<gui::StateTextCodec>("graph", &R::graph).defaulted(),
+  };
+};
+
+template <>
 struct JsonRecord<gui::ImageCamera> {
   using R = gui::ImageCamera;
   static constexpr std::string_view name = "ImageCamera";
@@ -443,6 +453,9 @@ struct JsonRecord<gui::UiState> {
       json_field("prefs", &R::prefs).defaulted(),
       json_field("windows", &R::windows).defaulted(),
       json_field("graphCamera", &R::graph_camera).defaulted(),
+      json_field("cameraGraph", &R::camera_graph)
+          .defaulted()
+          .omit_if([](const gui::CameraGraph& g) { return g.path.empty(); }),
       json_field("imageCamera", &R::image_camera).defaulted(),
       json_field<gui::StateTextCodec>("libraryCategory", &R::library_category).defaulted(),
       json_field<gui::StateTextCodec>("librarySearch", &R::library_search).defaulted(),

@@ -15,6 +15,8 @@
 
 #include "automation/socket_io.hpp"
 #include "formats/codecs/export_image.hpp"
+#include "engine/sbs_library.hpp"
+#include "gui/shell/files.hpp"
 #include "gui/shell/startup.hpp"
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
 #include "vrell-libs/toolkit/testing/test_frame.hpp"
@@ -253,58 +255,136 @@ struct TempDir {
   ~TempDir() { fs::remove_all(path); }
 };
 
-// The graph and image cameras written at the end of a run are those the
-// next run shows; only a start with nothing usable stored, or with a package
-// from the command line, frames the graph anew.
-TEST(Startup, TheCamerasSurviveARestart) {
+// A package file of two graphs, each with a node somewhere of its own, so
+// that framing either gives a camera of its own.
+void save_two_graph_package(const fs::path& file, float x) {
+  PackageDocument doc("p");
+  for (const char* name : {"first", "second"}) doc.graphs.push_back(Graph(name));
+  Session s(std::move(doc), std::make_shared<SbsLibrary>());
+  for (std::uint64_t g : {0u, 1u}) {
+    JsonObject open;
+    open.insert_or_assign("graph", Json(g));
+    ASSERT_TRUE(s.execute_command("graph.open", Json(std::move(open))));
+    const std::string add = R"({"def":"uniform","at":[)" + std::to_string(x + 700.0f * static_cast<float>(g)) +
+                            "," + std::to_string(300.0f * static_cast<float>(g)) + "]}";
+    ASSERT_TRUE(s.execute_command("graph.node.add", *parse_json(add)));
+  }
+  JsonObject args;
+  args.insert_or_assign("path", Json(file.string()));
+  ASSERT_TRUE(s.execute_command("file.save", Json(std::move(args))));
+}
+
+// The node-graph camera written at the end of a run comes back only to the
+// graph it was left on, when that graph is the first one shown after the
+// start (from the command line or from Recent packages); any other graph,
+// the untitled start-up one included, is framed. The image camera always
+// comes back.
+TEST(Startup, TheGraphCameraComesBackToTheGraphItWasLeftOn) {
+  TempDir dir;
+  const fs::path a = dir.path / "a.sbs", b = dir.path / "b.sbs";
+  save_two_graph_package(a, 100.0f);
+  save_two_graph_package(b, -900.0f);
+  const EnvGuard home("HOME", dir.path.c_str()), profile("USERPROFILE", nullptr);
   tk::testing::Harness h({1280, 800});
   tk::testing::TestFrame frame({1280, 800});
   tk::SettingsStore store;  // no file: never written
-  auto start = [&](tk::SettingsStore* storage, bool given) {
+  const auto frames = [&](OlvenicApp& app, int n) {
+    for (int i = 0; i < n; ++i)
+      tk::testing::run_frame(h, frame, [&](tk::Context& ctx, tk::Frame& f) {
+        app.logic(ctx, f);
+        app.ui(ctx, f);
+      });
+  };
+  // Started with the package at `given` (none: the untitled one), a few frames drawn.
+  const auto start = [&](tk::SettingsStore* storage, const std::optional<fs::path>& given) {
     tk::CreationContext cc{h.ctx(), storage, h.ctx().repaint_handle()};
     std::FILE* notices = std::tmpfile();
-    StartupState state{Session::new_untitled(), std::nullopt, std::nullopt, false, {}};
-    state.package_given = given;
+    StartupSession started = startup_session(given ? std::optional(given->string()) : std::nullopt, notices);
+    EXPECT_EQ(started.package_given, given.has_value());
+    StartupState state{std::move(started.session), std::nullopt, std::nullopt, false, {}};
+    state.package_given = started.package_given;
     auto app = create_app(std::move(state), cc, notices);
     std::fclose(notices);
-    for (int i = 0; i < 3; ++i)
-      tk::testing::run_frame(h, frame, [&](tk::Context& ctx, tk::Frame& f) {
-        app->logic(ctx, f);
-        app->ui(ctx, f);
-      });
+    frames(*app, 3);
     return app;
   };
-  const GraphCamera framed{{-60.0f, -60.0f}, 0.8f};  // the empty start-up graph, framed
+  const GraphCamera untitled_framed{{-60.0f, -60.0f}, 0.8f};  // the empty start-up graph
   const GraphCamera moved{{120.0f, -30.0f}, 1.75f};
   const ImageCamera image{2.5f, {10.0f, 20.0f}, false};
+  GraphCamera a_framed, b_framed;
   {
-    auto first = start(&store, false);
-    EXPECT_EQ(first->ui_state.graph_camera, framed);
+    // The first run leaves the camera moved on the second graph of a.
+    auto first = start(&store, a);
+    ASSERT_TRUE(first->run_engine_command("graph.open", *parse_json(R"({"graph":1})"), true));
+    frames(*first, 2);
+    a_framed = first->ui_state.graph_camera;
+    EXPECT_NE(a_framed, untitled_framed);
     first->ui_state.graph_camera = moved;
     first->ui_state.image_camera = image;
     first->save(store);
   }
   {
-    auto second = start(&store, false);
+    // The same graph again: its package opens on it, with the camera left.
+    auto second = start(&store, a);
+    EXPECT_EQ(second->session.package.active_graph, 1u);
     EXPECT_EQ(second->ui_state.graph_camera, moved);
     EXPECT_EQ(second->ui_state.image_camera, image);
     // "Frame all" still frames it.
     second->ui_state.transient.frame_whole_graph = true;
-    tk::testing::run_frame(h, frame, [&](tk::Context& ctx, tk::Frame& f) {
-      second->logic(ctx, f);
-      second->ui(ctx, f);
-    });
-    EXPECT_EQ(second->ui_state.graph_camera, framed);
+    frames(*second, 1);
+    EXPECT_EQ(second->ui_state.graph_camera, a_framed);
+    second->ui_state.graph_camera = moved;
+    second->save(store);
   }
-  EXPECT_EQ(start(&store, true)->ui_state.graph_camera, framed);
-  EXPECT_EQ(start(nullptr, false)->ui_state.graph_camera, framed);
+  {
+    // Another package first: framed; its graph is the one shown at the end.
+    auto third = start(&store, b);
+    b_framed = third->ui_state.graph_camera;
+    EXPECT_NE(b_framed, moved);
+    EXPECT_NE(b_framed, a_framed);
+    EXPECT_EQ(third->ui_state.image_camera, image);
+    third->save(store);
+  }
+  {
+    // a was not shown at the end of the last run: framed.
+    auto fourth = start(&store, a);
+    EXPECT_EQ(fourth->ui_state.graph_camera, a_framed);
+    fourth->ui_state.graph_camera = moved;
+    fourth->save(store);
+  }
+  {
+    // From Recent packages: the untitled start-up graph is framed, and a
+    // opened afterwards takes its camera back; opening b afterwards frames b.
+    auto fifth = start(&store, std::nullopt);
+    EXPECT_EQ(fifth->ui_state.graph_camera, untitled_framed);
+    open_recent_package(*fifth, a.string());
+    frames(*fifth, 2);
+    EXPECT_EQ(fifth->session.package.active_graph, 1u);
+    EXPECT_EQ(fifth->ui_state.graph_camera, moved);
+    open_recent_package(*fifth, b.string());
+    frames(*fifth, 2);
+    EXPECT_EQ(fifth->ui_state.graph_camera, b_framed);
+    open_recent_package(*fifth, a.string());
+    frames(*fifth, 2);
+    EXPECT_EQ(fifth->ui_state.graph_camera, a_framed);
+    fifth->ui_state.graph_camera = moved;
+    fifth->save(store);
+  }
+  {
+    // A run that shows no package keeps the camera waiting for its graph.
+    auto sixth = start(&store, std::nullopt);
+    EXPECT_EQ(sixth->ui_state.graph_camera, untitled_framed);
+    sixth->save(store);
+    EXPECT_EQ(start(&store, a)->ui_state.graph_camera, moved);
+  }
+  EXPECT_NE(start(nullptr, a)->ui_state.graph_camera, moved);  // nothing stored
   // A stored camera that does not read is not one to come back to.
   std::string text = *store.get("ui");
   const auto at = text.find("graphCamera:(");
   ASSERT_NE(at, std::string::npos) << text;
   text.insert(at + 13, "pan:\"no\",");
   store.set("ui", text);
-  EXPECT_EQ(start(&store, false)->ui_state.graph_camera, framed);
+  EXPECT_EQ(start(&store, a)->ui_state.graph_camera, a_framed);
 }
 
 TEST(Startup, CreateAppStartsTheControlServerAndSaysWhere) {
