@@ -135,9 +135,23 @@ void remove_autosave_files(const std::filesystem::path& archive) {
   std::filesystem::remove(autosave_note_path(archive), ec);
 }
 
+// The name of the graph whose material the 3D view shows for the open
+// package `document_id`: the material's graph, else the graph shown; empty
+// for a Function Graph or none.
+std::string shown_graph(const Session& session, std::uint64_t document_id) {
+  const PackageState* p = nullptr;
+  if (session.package_open && session.package.document_id == document_id) p = &session.package;
+  else if (auto it = session.parked.find(document_id); it != session.parked.end()) p = &it->second;
+  if (p == nullptr) return {};
+  const std::size_t graph = p->material_assignment.graph ? static_cast<std::size_t>(*p->material_assignment.graph)
+                                                         : p->active_graph;
+  if (graph >= p->document.graphs.size() || p->document.graphs[graph].function) return {};
+  return p->document.graphs[graph].name;
+}
+
 std::string note_text(std::string_view name, const std::optional<std::string>& package_path,
                       const std::vector<std::string>& graphs, const std::map<std::string, std::string>& dependencies,
-                      const std::optional<FileStamp>& stamp) {
+                      const std::optional<FileStamp>& stamp, std::string_view shown_graph) {
   JsonObject o;
   o.insert_or_assign("name", Json(std::string(name)));
   o.insert_or_assign("path", package_path ? Json(*package_path) : Json());
@@ -146,6 +160,7 @@ std::string note_text(std::string_view name, const std::optional<std::string>& p
   JsonArray names;
   for (const std::string& g : graphs) names.push_back(Json(g));
   o.insert_or_assign("graphs", Json(std::move(names)));
+  if (!shown_graph.empty()) o.insert_or_assign("shownGraph", Json(std::string(shown_graph)));
   JsonObject carried;
   for (const auto& [entry, reference] : dependencies) carried.insert_or_assign(entry, Json(reference));
   o.insert_or_assign("dependencies", Json(std::move(carried)));
@@ -287,7 +302,7 @@ std::optional<std::string> write_autosave(const AutosaveJob& job) {
   // The note first: an archive is never left without one.
   const std::filesystem::path note = autosave_note_path(job.target);
   if (auto w = write_file_atomically(note, note_text(job.document.name, job.package_path, graph_names(job.document),
-                                                     carried_dependencies(*files), job.file_stamp));
+                                                     carried_dependencies(*files), job.file_stamp, job.shown_graph));
       !w)
     return "I/O: " + w.error();
   if (auto w = write_file_atomically(job.target, std::span<const std::uint8_t>(*bytes)); !w) {
@@ -409,7 +424,7 @@ std::vector<AutosaveJob> autosave_jobs(AutosaveState& state, const Session& sess
     }
     jobs.push_back({folder, *p.document, file->second,
                     p.path != nullptr ? std::optional<std::string>(*p.path) : std::nullopt,
-                    package_stamp(session, p.document_id), order});
+                    package_stamp(session, p.document_id), order, shown_graph(session, p.document_id)});
   }
   return jobs;
 }
@@ -564,6 +579,8 @@ std::vector<AutosaveOffer> find_left_autosaves(const std::filesystem::path& fold
     if (graphs != nullptr && graphs->is_array())
       for (const Json& g : *graphs->if_array())
         if (g.is_string()) offer.graphs.push_back(*g.if_string());
+    if (const Json* shown = note->get("shownGraph"); shown != nullptr && shown->is_string())
+      offer.shown_graph = *shown->if_string();
     if (const Json* carried = note->get("dependencies"); carried != nullptr && carried->is_object())
       for (const auto& [entry, reference] : *carried->if_object())
         if (reference.is_string()) offer.dependencies.insert_or_assign(std::string(entry), *reference.if_string());
@@ -600,6 +617,14 @@ std::expected<void, std::string> restore_autosave(AutosaveState& state, Session&
   for (const std::string& unread : relink_carried_dependencies(session.package.document, offer.name, offer.dependencies))
     session.log_message("Warning: " + unread + " could not be read; the copy kept in the autosave stands in for it");
   session.package.document.name = offer.name;
+  // It opens on the graph its picture showed.
+  const auto& graphs = std::as_const(session.package.document).graphs;
+  if (const auto shown = std::ranges::find(graphs, offer.shown_graph, &Graph::name);
+      !offer.shown_graph.empty() && shown != graphs.end() && !shown->function) {
+    JsonObject args;
+    args.insert_or_assign("graph", Json(static_cast<std::uint64_t>(shown - graphs.begin())));
+    (void)session.execute_command("graph.open", Json(std::move(args)));
+  }
   session.package.mark_changed();
   // Other open packages may instance its file, and it may instance theirs.
   session.refresh_package_links();
@@ -610,7 +635,8 @@ std::expected<void, std::string> restore_autosave(AutosaveState& state, Session&
   if (std::filesystem::is_regular_file(autosave_note_path(offer.file), ec))
     (void)write_file_atomically(autosave_note_path(offer.file),
                                 note_text(offer.name, session.package.path, graph_names(session.package.document),
-                                          offer.dependencies, session.package.file_stamp));
+                                          offer.dependencies, session.package.file_stamp,
+                                          shown_graph(session, session.package.document_id)));
   std::erase(state.offers, offer);
   session.log_message("Restored the unsaved changes of " + offer.name + " from " + display_path(offer.file));
   return {};

@@ -88,6 +88,9 @@ struct AutosaveJob {
   // When the job was made (AutosaveTargets::made); a write made earlier than
   // the last one written to the same target is skipped.
   std::uint64_t order = 0;
+  // The graph whose material the 3D view showed (empty: none), for the note:
+  // the offer's picture shows that graph.
+  std::string shown_graph{};
 };
 
 // An autosave left by an earlier run.
@@ -103,6 +106,8 @@ struct AutosaveOffer {
   // The package's file as the writer last read or wrote it, when the note
   // says.
   std::optional<FileStamp> file_stamp;
+  // The graph the writer's 3D view showed, when the note says (else empty).
+  std::string shown_graph{};
   bool operator==(const AutosaveOffer&) const = default;
 };
 
@@ -225,7 +230,8 @@ std::vector<AutosaveOffer> find_left_autosaves(const std::filesystem::path& fold
 // stamp), so that saving it over a file another program wrote since is
 // refused as it would have been in the writer. Its instances link again to the packages they linked to (files,
 // library aliases) as the note names them; the archive's copy stands in only
-// for one that no longer reads, with a warning in the log. The failure text.
+// for one that no longer reads, with a warning in the log. It opens on the
+// graph the note names as shown, when there is one. The failure text.
 std::expected<void, std::string> restore_autosave(AutosaveState& state, Session& session, const AutosaveOffer& offer);
 // Deletes an offered autosave and its note.
 void discard_autosave(AutosaveState& state, const AutosaveOffer& offer);

@@ -144,7 +144,7 @@ std::unique_ptr<OlvenicApp> OlvenicApp::create(tk::CreationContext& cc, Session 
                                          [repaint = ctx.repaint_handle()]() mutable { repaint.request_repaint(); });
   });
   set_autosave_picture_starter(
-      [](std::vector<std::filesystem::path> archives, Sender<TemplatePreviewBatch> batch, tk::Context& ctx) {
+      [](std::vector<ArchivePicture> archives, Sender<TemplatePreviewBatch> batch, tk::Context& ctx) {
         return start_archive_preview_worker(std::move(archives), std::move(batch),
                                             [repaint = ctx.repaint_handle()]() mutable { repaint.request_repaint(); });
       });

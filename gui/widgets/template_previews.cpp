@@ -1,5 +1,6 @@
 #include "gui/widgets/template_previews.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <stop_token>
 #include <system_error>
@@ -50,15 +51,36 @@ std::optional<PreviewMaterialMaps> template_preview_material(const std::string& 
   return package_preview_material(std::move(document));
 }
 
-std::optional<PreviewMaterialMaps> package_preview_material(PackageDocument document) {
+std::optional<PreviewMaterialMaps> package_preview_material(PackageDocument document, std::string_view graph) {
   using namespace template_preview_detail;
+  std::optional<std::size_t> shown;
+  if (!graph.empty()) {
+    const auto named = std::ranges::find(document.graphs, graph, &Graph::name);
+    if (named != document.graphs.end() && !named->function)
+      shown = static_cast<std::size_t>(named - document.graphs.begin());
+  }
   Session session(std::move(document), load_sbs_library());
-  // The material follows the graph just added; without this every preview
-  // is an empty sphere.
-  session.assign_active_graph_material();
+  if (shown) session.package.active_graph = *shown;
   session.preview_size = kPreviewSizeLimit;
-  (void)session.cook_active_graph();
-  return collect_preview_material_maps(session);
+  const GraphEvaluation& cooked = session.cook_active_graph();
+  const PackageState& p = session.package;
+  if (p.active_graph >= p.document.graphs.size()) return PreviewMaterialMaps{};
+  // The cooked outputs by their usages, the first image of a slot winning.
+  std::vector<std::pair<std::string, Image>> outputs;
+  for (const GraphOutput& o : collect_graph_outputs(p.document.graphs[p.active_graph], cooked.nodes))
+    if (o.image != nullptr) outputs.emplace_back(std::string(o.usage), *o.image);
+  PreviewMaterialSlots slots = preview_material_slots(outputs);
+  const auto take = [&](PreviewSlot s) { return std::move(slots[static_cast<std::size_t>(s)]); };
+  PreviewMaterialMaps maps;
+  maps.base_color = take(PreviewSlot::BaseColor);
+  maps.normal = take(PreviewSlot::Normal);
+  maps.roughness = take(PreviewSlot::Roughness);
+  maps.metallic = take(PreviewSlot::Metallic);
+  maps.height = take(PreviewSlot::Height);
+  maps.ambient_occlusion = take(PreviewSlot::AmbientOcclusion);
+  maps.emissive = take(PreviewSlot::Emissive);
+  maps.opacity = take(PreviewSlot::Opacity);
+  return maps;
 }
 
 std::optional<TemplatePreview> next_template_preview(std::span<const std::string> template_ids, std::size_t& position,
@@ -136,8 +158,8 @@ bool start_template_preview_worker(std::vector<std::string> template_ids, Sender
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> archive_preview(const std::filesystem::path& archive, const PreviewMesh& mesh,
-                                                         const EnvironmentLighting& lighting,
+std::optional<std::vector<std::uint8_t>> archive_preview(const std::filesystem::path& archive, std::string_view graph,
+                                                         const PreviewMesh& mesh, const EnvironmentLighting& lighting,
                                                          const PreviewRenderSettings& view) {
   auto bytes = read_regular_file(archive);
   if (!bytes) return std::nullopt;
@@ -145,12 +167,12 @@ std::optional<std::vector<std::uint8_t>> archive_preview(const std::filesystem::
   const std::string path = path_text(archive);
   auto read = read_package_bytes(data, path, resolve_package_path(path), host_reference_loader());
   if (!read) return std::nullopt;
-  std::optional<PreviewMaterialMaps> maps = package_preview_material(std::move(read->document));
+  std::optional<PreviewMaterialMaps> maps = package_preview_material(std::move(read->document), graph);
   if (!maps) return std::nullopt;
   return render_preview_image_or_blank(mesh, *maps, lighting, view, kTemplatePreviewSide, kTemplatePreviewSide);
 }
 
-bool start_archive_preview_worker(std::vector<std::filesystem::path> archives,
+bool start_archive_preview_worker(std::vector<ArchivePicture> archives,
                                   Sender<std::vector<TemplatePreview>> batch, std::function<void()> wake) {
   using namespace template_preview_detail;
   PreviewWorkers& workers = preview_workers();
@@ -163,11 +185,11 @@ bool start_archive_preview_worker(std::vector<std::filesystem::path> archives,
       try {
         const PreviewMesh mesh = preview_mesh_for_shape("sphere");
         const std::shared_ptr<const EnvironmentLighting> lighting = shared_environment_lighting("studio");
-        for (const std::filesystem::path& a : archives) {
+        for (const ArchivePicture& a : archives) {
           if (stop.stop_requested() || !lighting) break;
           // One that does not read keeps its placeholder.
-          if (auto rgba = archive_preview(a, mesh, *lighting, template_preview_view()))
-            previews.push_back({a.string(), std::move(*rgba)});
+          if (auto rgba = archive_preview(a.archive, a.graph, mesh, *lighting, template_preview_view()))
+            previews.push_back({a.archive.string(), std::move(*rgba)});
         }
       } catch (...) {
         return;

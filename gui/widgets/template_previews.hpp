@@ -36,14 +36,16 @@ struct TemplatePreview {
 // usage; none when the template builder does not know the id.
 std::optional<PreviewMaterialMaps> template_preview_material(const std::string& template_id);
 
-// The material of a package's active graph cooked the same way, in a
-// private session over the document.
-std::optional<PreviewMaterialMaps> package_preview_material(PackageDocument document);
+// The material of a package's graph cooked the same way, in a private
+// session over the document: the graph named `graph` (the one the 3D view
+// showed), else (no such material graph, or no name) the first graph. Its
+// cooked outputs go into the material's slots by their usages.
+std::optional<PreviewMaterialMaps> package_preview_material(PackageDocument document, std::string_view graph = {});
 
-// The 96 x 96 preview of the active graph of the package in a package
-// archive (an autosave); none when it does not read.
-std::optional<std::vector<std::uint8_t>> archive_preview(const std::filesystem::path& archive, const PreviewMesh& mesh,
-                                                         const EnvironmentLighting& lighting,
+// The 96 x 96 preview of the graph named `graph` (as above) of the package
+// in a package archive (an autosave); none when it does not read.
+std::optional<std::vector<std::uint8_t>> archive_preview(const std::filesystem::path& archive, std::string_view graph,
+                                                         const PreviewMesh& mesh, const EnvironmentLighting& lighting,
                                                          const PreviewRenderSettings& view);
 
 // The preview of the next template from `position` on that the template
@@ -76,11 +78,18 @@ PreviewRenderSettings template_preview_view();
 bool start_template_preview_worker(std::vector<std::string> template_ids, Sender<std::vector<TemplatePreview>> batch,
                                    std::function<void()> wake);
 
+// A package archive to picture, and the graph of it to show (empty: the
+// first).
+struct ArchivePicture {
+  std::filesystem::path archive;
+  std::string graph;
+};
+
 // Starts a thread "olvenic-recovery" (named "olvenic-recover")
 // like the one above for package archives: it sends one batch of previews,
 // each under its archive's path (one that does not read is left out), then
 // calls `wake`. False when the thread cannot start. Joined with the others.
-bool start_archive_preview_worker(std::vector<std::filesystem::path> archives,
+bool start_archive_preview_worker(std::vector<ArchivePicture> archives,
                                   Sender<std::vector<TemplatePreview>> batch, std::function<void()> wake);
 
 // Asks every worker started so far to stop after the template it is on and

@@ -140,9 +140,9 @@ void autosave_pictures_step(tk::Context& ctx, const std::vector<AutosaveOffer>& 
     pictures.receiver.reset();
   }
   if (!pictures.starter) return;
-  std::vector<std::filesystem::path> wanted;
+  std::vector<ArchivePicture> wanted;
   for (const AutosaveOffer& o : offers)
-    if (pictures.asked.insert(o.file).second) wanted.push_back(o.file);
+    if (pictures.asked.insert(o.file).second) wanted.push_back({o.file, o.shown_graph});
   if (wanted.empty()) return;
   auto [tx, rx] = make_channel<TemplatePreviewBatch>();
   if (pictures.starter(std::move(wanted), std::move(tx), ctx)) pictures.receiver.emplace(std::move(rx));

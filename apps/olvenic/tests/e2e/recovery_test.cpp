@@ -574,6 +574,70 @@ TEST(OlvenicAutosave, TwoOffersAreToldApartAndHomeStaysUntilBothAreAnswered) {
   EXPECT_LE(discard[0][1] + discard[0][3], windows[0][1] + windows[0][3]) << "the buttons lie inside the prompt";
 }
 
+
+// How far two pictures of a capture lie apart: the mean difference per
+// channel.
+double pictures_apart(const Capture& shot, const std::array<double, 4>& a, const std::array<double, 4>& b) {
+  double sum = 0, n = 0;
+  for (std::uint32_t y = 0; y < static_cast<std::uint32_t>(a[3]); ++y)
+    for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(a[2]); ++x) {
+      const Rgb p = shot.at(static_cast<std::uint32_t>(a[0]) + x, static_cast<std::uint32_t>(a[1]) + y);
+      const Rgb q = shot.at(static_cast<std::uint32_t>(b[0]) + x, static_cast<std::uint32_t>(b[1]) + y);
+      sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+      n += 3;
+    }
+  return n == 0 ? 0 : sum / n;
+}
+
+// Two packages left unsaved by killed runs, each with a graph added to the
+// start-up one that feeds a library graph of its own into its base colour
+// (one never saved, one saved to a file): each offer's picture shows the
+// material its package showed, not the untouched first graph's.
+TEST(OlvenicAutosave, EachOfferShowsItsOwnPackagesMaterial) {
+  SKIP_WITHOUT_WINDOW();
+  TempDir home("recovery-materials-e2e");
+  AppOptions options;
+  options.env["HOME"] = home.path().string();
+  options.env["USERPROFILE"] = std::nullopt;
+  const std::pair<std::string, std::string> made[] = {{"", "sbs://noises/clouds.sbs#clouds"},
+                                                      {"bricks.olvx", "sbs://patterns/bricks.sbs#bricks"}};
+  for (const auto& [file, entry] : made) {
+    SCOPED_TRACE(entry);
+    options.args = {"--control", "0"};
+    // A new file in an existing folder: the package is saved there at once.
+    if (!file.empty()) options.args.push_back((home.path() / file).string());
+    auto app = launch_with_home(options);
+    ASSERT_NE(app, nullptr);
+    app->ok("command.run", parse_or_null(R"({"id":"file.new","params":{"template":"empty","name":"Mine"}})"));
+    app->ok("command.run", parse_or_null(R"({"id":"library.add","params":{"entry":")" + entry + R"(","at":[0,0]}})"));
+    app->ok("command.run", parse_or_null(R"({"id":"graph.node.add","params":{"def":"output","at":[300,0]}})"));
+    app->ok("command.run", parse_or_null(R"({"id":"graph.connect","params":{"from":1,"to":2}})"));
+    app->settle();
+    app->process().send_signal(SIGTERM);
+    ASSERT_TRUE(wait_for_autosave(*app)) << app->process().err();
+    app->process().send_signal(SIGKILL);
+    ASSERT_TRUE(app->wait_exit().has_value());
+  }
+  options.args = {"--control", "0"};
+  auto app = launch_with_home(options);
+  ASSERT_NE(app, nullptr);
+  app->settle();
+  ASSERT_EQ(app->inspect().get("autosaveOffers")->if_array()->size(), 2u);
+  std::vector<std::array<double, 4>> pictures;
+  Capture shot;
+  const auto until = Clock::now() + kPatience;
+  for (;;) {
+    pictures = widget_rects(*app, "Picture", "image");
+    ASSERT_EQ(pictures.size(), 2u);
+    shot = app->screenshot();
+    if (colours_in(shot, pictures[0]) > 200 && colours_in(shot, pictures[1]) > 200) break;
+    ASSERT_LT(Clock::now(), until) << "the pictures never arrived";
+    app->settle();
+  }
+  keep(shot, "home_two_materials");
+  EXPECT_GT(pictures_apart(shot, pictures[0], pictures[1]), 4.0) << "two materials, two pictures";
+}
+
 #endif
 
 }  // namespace recovery_e2e_test
