@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -636,6 +637,55 @@ TEST(OlvenicAutosave, EachOfferShowsItsOwnPackagesMaterial) {
   }
   keep(shot, "home_two_materials");
   EXPECT_GT(pictures_apart(shot, pictures[0], pictures[1]), 4.0) << "two materials, two pictures";
+}
+
+// The node-graph camera a run ends with comes back when the next run shows
+// the same graph first (here from the command line); another package shown
+// first is framed.
+TEST(OlvenicSettings, TheGraphCameraComesBackToTheGraphItWasLeftOn) {
+  SKIP_WITHOUT_WINDOW();
+  TempDir data("camera-e2e");
+  const fs::path a = data.path() / "a.sbs", b = data.path() / "b.sbs";
+  ASSERT_GT(saved_wall(a), 0);
+  {
+    olv::PackageDocument doc("far");
+    olv::Graph g("Far");
+    ASSERT_TRUE(g.add_node("uniform", {3000.0f, 2000.0f}));
+    doc.graphs.push_back(std::move(g));
+    olv::Session s(std::move(doc), std::make_shared<olv::SbsLibrary>());
+    ASSERT_TRUE(olv::save_package_to_path(s, b.string()));
+  }
+  AppOptions options;
+  options.env["OLVENIC_NO_PREFS"] = std::nullopt;
+  options.env["XDG_DATA_HOME"] = data.path().string();
+  options.env["HOME"] = data.path().string();
+  options.env["USERPROFILE"] = std::nullopt;
+  const auto camera_of = [](App& app) {
+    app.settle();
+    const Json report = app.inspect();
+    const Json* camera = path_in(report, {"state", "graphCamera"});
+    return camera != nullptr ? olv::json_text(*camera) : std::string();
+  };
+  const auto run = [&](const fs::path& file, const std::function<void(App&)>& body) {
+    options.args = {"--control", "0", file.string()};
+    auto app = launch_with_home(options);
+    ASSERT_NE(app, nullptr);
+    body(*app);
+    ASSERT_EQ(app->terminate(), exited_with(0)) << app->process().err();
+  };
+  const std::string moved = R"({"pan":[120.0,-30.0],"zoom":1.75})";
+  std::string b_framed, a_framed;
+  run(b, [&](App& app) { b_framed = camera_of(app); });
+  run(a, [&](App& app) {
+    a_framed = camera_of(app);
+    app.ok("ui.set", parse_or_null(R"({"graphCamera":)" + moved + "}"));
+    EXPECT_EQ(camera_of(app), moved);
+  });
+  EXPECT_NE(a_framed, b_framed);
+  EXPECT_NE(a_framed, moved);
+  run(a, [&](App& app) { EXPECT_EQ(camera_of(app), moved) << "the camera a was left with"; });
+  run(b, [&](App& app) { EXPECT_EQ(camera_of(app), b_framed) << "b was not shown at the end: framed"; });
+  run(a, [&](App& app) { EXPECT_EQ(camera_of(app), a_framed) << "nor was a the last time"; });
 }
 
 #endif
