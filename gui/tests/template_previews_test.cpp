@@ -123,14 +123,13 @@ std::shared_ptr<const PackageDocument> colour_library(const std::string& name, F
   return std::make_shared<const PackageDocument>(std::move(lib));
 }
 
-// The mean red and blue over the pixels that differ from the background.
+// The mean red and blue over the sphere (where the plain picture is lit).
 struct Tint {
   double red = 0, blue = 0;
 };
 Tint tint(const std::vector<std::uint8_t>& rgba, const std::vector<std::uint8_t>& plain) {
   double r = 0, b = 0, n = 0;
   for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-    // The sphere: where the plain picture is lit.
     if (plain[i] < 60) continue;
     r += rgba[i], b += rgba[i + 2], n += 1;
   }
