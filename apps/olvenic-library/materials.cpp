@@ -1150,8 +1150,8 @@ std::string fabric_fuzz(Expr& e, const std::string& threads) {
 std::expected<LibraryGraph, std::string> woven_fabric() {
   GraphBuilder g("materials/woven_fabric.sbs", "woven_fabric", "Woven fabric", "PBR materials",
                  "Indigo denim in a three-over-one twill: blue warp threads float over three pale weft threads "
-                 "and under one, stepping along to make the diagonal ribs, each soft thread twisted from fuzzy "
-                 "fibres and rubbed paler on its crests.",
+                 "and under one, stepping along to make flat diagonal ribs with the weft showing between them in "
+                 "fine lines, each soft, uneven thread twisted from fuzzy fibres and rubbed paler on its crests.",
                  "fabric, cloth, woven, textile, weave, threads, denim, twill, material");
   // A heavy cloth: 80 threads across, so that a 1024-pixel map shows each
   // thread round and twisted, thirteen pixels wide, and a 512-pixel preview
@@ -1169,15 +1169,14 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   const std::string p = e.let("$pos * " + period);
   const std::string cell = e.let("floor(" + p + ")");
   const std::string f = e.let(p + " - " + cell);
-  // The warp (running down) goes under the weft where row minus column is a
-  // multiple of four: 1 there, 0 elsewhere.
-  auto under = [&](const char* dy) {
-    const std::string v = e.let(cell + ".y + " + dy + " - " + cell + ".x");
-    return clamp01(e, "(0.5 - (" + v + " - 4 * floor(" + v + " / 4))) * 2");
-  };
-  const std::string u0 = under("0"), up = under("-1"), un = under("1");
-  // A warp float dips towards the ends where it goes under; a weft thread
-  // shows for one cell, an arch across it.
+  // The warp (running down) goes under the weft on the cells where row
+  // minus column is a multiple of four, a line down the twill's diagonal.
+  // Its floats are not cut square at their ends but run on along that
+  // diagonal, the weft showing between them as a fine line: `s`, across
+  // the diagonal in cells (down a warp thread), is 0 on the line through
+  // those cells' centres and within [-2, 2).
+  const std::string t = e.let(p + ".y - " + p + ".x");
+  const std::string s = e.let("abs(" + t + " - 4 * floor((" + t + " + 2) / 4))");
   const std::string ux = e.let("(" + f + ".x - 0.5) * 1.85");
   const std::string uy = e.let("(" + f + ".y - 0.5) * 2.1");
   // Spun yarn is soft and squashed where it presses on its neighbours: a
@@ -1186,16 +1185,17 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   // the warp threads packed close enough to meet part way up.
   const std::string px = e.let("0.35 + 0.325 + 0.325 * cos(3.1415927 * min(abs(" + ux + "), 1))");
   const std::string py = e.let("0.5 + 0.5 * cos(3.1415927 * min(abs(" + uy + "), 1))");
-  const std::string ends = e.let("max(" + up + " * " + clamp01(e, "1 - " + f + ".y * 2") + ", " + un + " * " +
-                                 clamp01(e, f + ".y * 2 - 1") + ")");
-  const std::string warp_h = e.let(px + " * lerp(1 - 0.3 * " + ends + " * " + ends + ", 0.45, " + u0 + ")");
-  // Where the weft comes up between the warp floats it shows as a rounded
-  // knob, a dome over the cell whose edge the warp beside it covers: an
-  // oval, not a square cut out of the cell.
-  const std::string vx = e.let("(" + f + ".x - 0.5) * 1.9");
-  const std::string dome =
-      e.let("0.5 + 0.5 * cos(3.1415927 * min(sqrt(" + vx + " * " + vx + " + " + uy + " * " + uy + "), 1))");
-  const std::string weft_h = e.let("lerp(0.3 * " + py + ", 0.8 * " + dome + ", " + u0 + ")");
+  // A float lies flat, pulled taut over three wefts, and only near the
+  // line of the weft does it bend down under it: a short half-cosine
+  // within 0.32 of a cell of the weft line's edge (0.2 from its middle),
+  // not a cap rounded off along the float's length.
+  const std::string bend = e.let("0.5 - 0.5 * cos(3.1415927 * " + clamp01(e, "(" + s + " - 0.2) / 0.32") + ")");
+  const std::string warp_h = e.let(px + " * (0.42 + 0.58 * " + bend + ")");
+  // The weft lies lower, under the floats, rising to show along the line
+  // between them: flatter across its thread than the warp, so that the line
+  // runs on from cell to cell rather than breaking into a row of knobs.
+  const std::string rise = e.let("0.5 + 0.5 * cos(3.1415927 * min(" + s + " / 0.45, 1))");
+  const std::string weft_h = e.let("0.22 + 0.08 * " + py + " + 0.32 * " + rise);
   // Which thread is on top, without a branch (a branch makes the pixel
   // processor run pixel by pixel): a short ramp where the two meet, as the
   // fibres of one lie over the other's, not a step from pixel to pixel.
@@ -1229,7 +1229,7 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
 
   // The cloth's relief is shallow, half the layout's: threads pressed
   // together in a weave, not ropes laid side by side.
-  const NodeId height = g.pixels("0.3 + 0.5 * " + lum(0, "$pos"), {{layout, "input0"}});
+  const NodeId height = g.pixels("0.35 + 0.4 * " + lum(0, "$pos"), {{layout, "input0"}});
   // At 128 pixels a thread is under two pixels wide, and the slopes between
   // pixels cross whole threads and cancel: below 1024 pixels the normal and
   // the occlusion come from the layout drawn at twice the size. Its fibres
@@ -1243,7 +1243,7 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   Expr dh;
   const std::string steeper = dh.let("1 + max(0, 1 - $size.x / 1024) * 0.6");
   const NodeId double_height =
-      g.pixels(dh.body("0.3 + 0.5 * " + clamp01(dh, "0.53 + (" + lum(0, "$pos") + " - 0.53) * " + steeper)),
+      g.pixels(dh.body("0.35 + 0.4 * " + clamp01(dh, "0.53 + (" + lum(0, "$pos") + " - 0.53) * " + steeper)),
                {{double_layout, "input0"}});
   // The colour too is made from the layout seen at twice the size and
   // averaged down below 1024 pixels: at 256 a thread is under two pixels,
@@ -1270,18 +1270,25 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   const std::string fade = c.let(lum(1, "$pos"));
   // Slubs: the yarn takes the dye unevenly along its length.
   const std::string slub = gradient_noise(c, "$pos * f2(24, 4)", "f2(24, 4)", seed_offset(c, 14));
-  // And each warp thread along its own length: a value noise read on the
-  // thread's own column of the lattice, so it changes only down the thread.
+  // And each thread along its own length, thicker and thinner and dyed
+  // deeper and paler where it is: a value noise read on the thread's own
+  // column (row, for the weft) of the lattice, so it changes only along
+  // the thread, a slub every few floats.
   const std::string CN = c.let("max(floor(scale / 4 + 0.5), 1) * 4");
-  const std::string sp = c.let("vec2(" + CN + ", 10)");
-  const std::string own = value_noise(c, "vec2(floor($pos.x * " + CN + "), $pos.y * 10)", sp, seed_offset(c, 15));
-  std::string warp = c.let("scale(f3(0.022, 0.034, 0.082), 0.55 + 0.3 * " + L + ".z + 0.45 * " + L + ".w + 0.45 * " + slub +
-                           " + 0.3 * " + own + ")");
+  const std::string sp = c.let("vec2(" + CN + ", 16)");
+  const std::string own = value_noise(c, "vec2(floor($pos.x * " + CN + "), $pos.y * 16)", sp, seed_offset(c, 15));
+  const std::string wsp = c.let("vec2(16, " + CN + ")");
+  const std::string weft_own = value_noise(c, "vec2($pos.x * 16, floor($pos.y * " + CN + "))", wsp, seed_offset(c, 18));
+  std::string warp = c.let("scale(f3(0.022, 0.034, 0.082), 0.5 + 0.3 * " + L + ".z + 0.45 * " + L + ".w + 0.45 * " + slub +
+                           " + 0.4 * " + own + ")");
   // Rubbed crests: the dye wears off the tops of the floats first.
   const std::string crest = clamp01(c, "(" + L + ".x - 0.7) * 8");
   // Faded patches: the indigo washes out to a pale greyish blue.
   warp = mix3(c, warp, "f3(0.12, 0.165, 0.28)", clamp01(c, crest + " * (0.1 + 0.5 * " + fade + ") + " + fade + " * 0.45"));
-  const std::string weft = c.let("scale(f3(0.105, 0.108, 0.112), 0.85 + 0.15 * " + L + ".z + 0.15 * " + L + ".w)");
+  // The undyed weft, seen only down in the lines between the floats, in
+  // their shade and under the warp's loose blue fibres: a dim grey there.
+  const std::string weft = c.let("scale(f3(0.105, 0.108, 0.112), 0.45 + 0.15 * " + L + ".z + 0.15 * " + L + ".w + 0.2 * " +
+                                 weft_own + ")");
   std::string colour = mix3(c, weft, warp, L + ".y");
   colour = c.let("scale(" + colour + ", 0.5 + 0.5 * min(" + L + ".x * 1.3, 1))");
   // A pale haze of fuzz over it all, thicker in the worn patches.

@@ -1624,6 +1624,89 @@ TEST(LibraryQuality, WovenFabricThreadsAreSoftAndFuzzy) {
   }
 }
 
+// Woven fabric's weft shows between the warp floats as fine pale lines
+// along the twill's diagonal, not as a row of specks: at 16 threads across
+// a 256-pixel map (16 pixels a thread), at two seeds, the grey weft (its
+// blue under 1.3 times its red, where the indigo warp's is three times)
+// covers between a twentieth and a quarter of the cloth, half a thread
+// further down the diagonal from a pixel of it the weft shows again for at
+// least three in five of them (a speck in each cell of the twill's line
+// has none there), and as far across the diagonal for fewer than one in
+// five (a fine line, not a broad band).
+TEST(LibraryQuality, WovenFabricWeftShowsAsFineLinesAlongTheTwill) {
+  constexpr std::uint32_t kSide = 256, kThread = 16;
+  for (const std::int32_t seed : {0, 4242}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/woven_fabric.sbs", kSide, {{"scale", 16.0f}}, seed);
+    ASSERT_TRUE(maps.contains("basecolor"));
+    const Image& colour = maps.find("basecolor")->second;
+    ASSERT_EQ(colour.width(), kSide);
+    auto weft = [&](std::uint32_t x, std::uint32_t y) {
+      const float* c = colour.row(y % kSide) + (x % kSide) * colour.channels();
+      return c[2] < 1.3f * c[0];
+    };
+    std::size_t shown = 0, along = 0, across = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x)
+        if (weft(x, y)) {
+          ++shown;
+          along += weft(x + kThread / 2, y + kThread / 2);
+          across += weft(x + kThread / 2, y + kSide - kThread / 2);
+        }
+    const double share = double(shown) / (kSide * kSide);
+    EXPECT_GT(share, 0.05) << "the weft hardly shows";
+    EXPECT_LT(share, 0.25) << "the weft shows as broadly as the warp";
+    ASSERT_GT(shown, 0u);
+    EXPECT_GT(double(along) / shown, 0.6) << "the weft shows in specks, not along the twill";
+    EXPECT_LT(double(across) / shown, 0.2) << "the weft's lines are broad bands";
+  }
+}
+
+// Woven fabric's warp floats lie flat and run on along the diagonal, in a
+// shallow relief, so a plane seen in grazing light shows cloth, not rows
+// of scales: at 16 threads across a 256-pixel map, at two seeds, the height
+// map's range (its 1st to 99th percentile) is under 0.32 (threads pressed
+// into a cloth, not ropes laid side by side), and down the middle of each
+// warp thread the height stays within a fifth of that range of the top for
+// at least 0.72 of its length (floats rounded off into caps along their
+// ends dip away from it); and at the 512-pixel preview of the default
+// cloth the normals lean by under 11 degrees on average.
+TEST(LibraryQuality, WovenFabricFloatsLieFlatInAShallowRelief) {
+  constexpr std::uint32_t kSide = 256, kThread = 16;
+  for (const std::int32_t seed : {0, 4242}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/woven_fabric.sbs", kSide, {{"scale", 16.0f}}, seed);
+    ASSERT_TRUE(maps.contains("height"));
+    const Image& height = maps.find("height")->second;
+    ASSERT_EQ(height.width(), kSide);
+    const std::vector<float> sorted = sorted_first_channel(height);
+    const double lo = sorted[sorted.size() / 100], hi = sorted[sorted.size() * 99 / 100];
+    ASSERT_GT(hi, lo);
+    std::size_t middle = 0, top = 0;
+    for (std::uint32_t x = kThread / 2; x < kSide; x += kThread)
+      for (std::uint32_t y = 0; y < kSide; ++y) {
+        ++middle;
+        top += height.row(y)[x * height.channels()] >= hi - 0.2 * (hi - lo);
+      }
+    EXPECT_LT(hi - lo, 0.32) << "the relief is deep";
+    EXPECT_GT(double(top) / middle, 0.72) << "the floats dip along their ends";
+  }
+  constexpr std::uint32_t kPreview = 512;
+  const auto maps = cook_outputs_of("materials/woven_fabric.sbs", kPreview, {});
+  ASSERT_TRUE(maps.contains("normal"));
+  const Image& normal = maps.find("normal")->second;
+  ASSERT_EQ(normal.width(), kPreview);
+  double lean = 0;
+  for (std::uint32_t y = 0; y < kPreview; ++y)
+    for (std::uint32_t x = 0; x < kPreview; ++x) {
+      const float* n = normal.row(y) + x * normal.channels();
+      const double nx = 2.0 * n[0] - 1, ny = 2.0 * n[1] - 1, nz = 2.0 * n[2] - 1;
+      lean += std::atan2(std::hypot(nx, ny), nz) * 180 / 3.14159265358979;
+    }
+  lean /= double(kPreview) * kPreview;
+  EXPECT_LT(lean, 11.0) << "the relief is steep";
+}
+
 // Mossy ground's roughness varies as a forest floor's does: the bare earth
 // lies damp and smoother in patches and hollows beside the dry moss, so the
 // smoothest twentieth of the map is well below the roughest, at any seed
