@@ -1182,8 +1182,9 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   // Spun yarn is soft and squashed where it presses on its neighbours: a
   // rounded cross-section whose sides roll smoothly into the valley between
   // two threads (a half cosine, level at its foot), without a crease there,
-  // the warp threads packed close enough to meet part way up.
-  const std::string px = e.let("0.35 + 0.325 + 0.325 * cos(3.1415927 * min(abs(" + ux + "), 1))");
+  // the warp threads packed close, meeting nearly half way up: the twill's
+  // lines, not the furrows between the warp threads, make the cloth's relief.
+  const std::string px = e.let("0.55 + 0.225 + 0.225 * cos(3.1415927 * min(abs(" + ux + "), 1))");
   const std::string py = e.let("0.5 + 0.5 * cos(3.1415927 * min(abs(" + uy + "), 1))");
   // A float lies flat, pulled taut over three wefts, and only near the
   // line of the weft does it bend down under it: a short half-cosine
@@ -1195,7 +1196,7 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   // between them: flatter across its thread than the warp, so that the line
   // runs on from cell to cell rather than breaking into a row of knobs.
   const std::string rise = e.let("0.5 + 0.5 * cos(3.1415927 * min(" + s + " / 0.45, 1))");
-  const std::string weft_h = e.let("0.22 + 0.08 * " + py + " + 0.32 * " + rise);
+  const std::string weft_h = e.let("0.22 + 0.04 * " + py + " + 0.34 * " + rise);
   // Which thread is on top, without a branch (a branch makes the pixel
   // processor run pixel by pixel): a short ramp where the two meet, as the
   // fibres of one lie over the other's, not a step from pixel to pixel.
@@ -1286,9 +1287,10 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   // Faded patches: the indigo washes out to a pale greyish blue.
   warp = mix3(c, warp, "f3(0.12, 0.165, 0.28)", clamp01(c, crest + " * (0.1 + 0.5 * " + fade + ") + " + fade + " * 0.45"));
   // The undyed weft, seen only down in the lines between the floats, in
-  // their shade and under the warp's loose blue fibres: a dim grey there.
-  const std::string weft = c.let("scale(f3(0.105, 0.108, 0.112), 0.45 + 0.15 * " + L + ".z + 0.15 * " + L + ".w + 0.2 * " +
-                                 weft_own + ")");
+  // their shade and under the warp's loose blue fibres: a dim, faintly blue
+  // grey there, hidden and shown again along the line by the fuzz.
+  const std::string weft = c.let("scale(f3(0.1, 0.106, 0.117), 0.35 + 0.15 * " + L + ".z + 0.15 * " + L + ".w + 0.2 * " +
+                                 weft_own + " + 0.5 * (" + lum(2, "$pos") + " - 0.5))");
   std::string colour = mix3(c, weft, warp, L + ".y");
   colour = c.let("scale(" + colour + ", 0.5 + 0.5 * min(" + L + ".x * 1.3, 1))");
   // A pale haze of fuzz over it all, thicker in the worn patches.
