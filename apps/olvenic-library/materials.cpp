@@ -1292,7 +1292,7 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   const std::string weft = c.let("scale(f3(0.1, 0.106, 0.117), 0.35 + 0.15 * " + L + ".z + 0.15 * " + L + ".w + 0.2 * " +
                                  weft_own + " + 0.5 * (" + lum(2, "$pos") + " - 0.5))");
   std::string colour = mix3(c, weft, warp, L + ".y");
-  colour = c.let("scale(" + colour + ", 0.5 + 0.5 * min(" + L + ".x * 1.3, 1))");
+  colour = c.let("scale(" + colour + ", 0.5 + 0.5 * min(" + L + ".x * 1.5, 1))");
   // A pale haze of fuzz over it all, thicker in the worn patches.
   const std::string fuzz = c.let("(" + lum(2, "$pos") + " - 0.5) * 2 * (1 + " + fade + ")");
   colour = mix3(c, colour, "f3(0.19, 0.2, 0.23)", clamp01(c, "0.06 + " + fuzz + " * 0.3"));
