@@ -1222,7 +1222,7 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   const std::string fa = value_noise(e, "$pos * " + fp, fp, seed_offset(e, 2));
   const std::string fb = value_noise(e, "$pos * vec2(" + fp + ".y, " + fp + ".x)", "vec2(" + fp + ".y, " + fp + ".x)", seed_offset(e, 3));
   const std::string fibre = faded(e.let("lerp(" + fb + ", " + fa + ", " + warp_top + ")"), clamp01(e, thread + " / 3 - 1"));
-  const std::string h = clamp01(e, "max(" + warp_h + ", " + weft_h + ") * (0.85 + 0.07 * " + fibre + " + 0.08 * " +
+  const std::string h = clamp01(e, "max(" + warp_h + ", " + weft_h + ") * (0.86 + 0.08 * " + fibre + " + 0.05 * " +
                                        twist + ") * 0.8 + 0.05");
   const std::string layout_text =
       e.body("vec4(" + h + ", " + warp_top + ", " + id + ", " + fibre + " * 0.6 + " + twist + " * 0.4)");
