@@ -1182,7 +1182,7 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   // Spun yarn is soft and squashed where it presses on its neighbours: a
   // rounded cross-section whose sides roll smoothly into the valley between
   // two threads (a half cosine, level at its foot), without a crease there,
-  // the warp threads packed close, meeting nearly half way up: the twill's
+  // the warp threads packed close, meeting over half way up: the twill's
   // lines, not the furrows between the warp threads, make the cloth's relief.
   const std::string px = e.let("0.55 + 0.225 + 0.225 * cos(3.1415927 * min(abs(" + ux + "), 1))");
   const std::string py = e.let("0.5 + 0.5 * cos(3.1415927 * min(abs(" + uy + "), 1))");
@@ -1228,7 +1228,7 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
       e.body("vec4(" + h + ", " + warp_top + ", " + id + ", " + fibre + " * 0.6 + " + twist + " * 0.4)");
   const NodeId layout = g.color_pixels(layout_text);
 
-  // The cloth's relief is shallow, half the layout's: threads pressed
+  // The cloth's relief is shallow, 0.4 of the layout's: threads pressed
   // together in a weave, not ropes laid side by side.
   const NodeId height = g.pixels("0.35 + 0.4 * " + lum(0, "$pos"), {{layout, "input0"}});
   // At 128 pixels a thread is under two pixels wide, and the slopes between
