@@ -1856,6 +1856,65 @@ TEST(LibraryQuality, PolishedMarbleIsCloudedAndFinelyVeined) {
   }
 }
 
+// Polished marble is an off-white stone in soft grey clouds under a
+// polish: a near-white albedo is what a bright key light turns into a
+// flat, glaring white, in which the clouds and fine veins vanish. At 256
+// pixels at three seeds, under 5 % of the base colour's luminance is
+// above 0.75 while its median stays above 0.5 (white marble, not grey);
+// away from the main veins (the pixels darker than half the median and
+// those within four pixels of them) the 16-pixel blocks' means span at
+// least a sixth of the median between their lightest and darkest tenths;
+// and the roughness is low (median under 0.15) but not even (its middle
+// 90 % spans at least 0.03). (An albedo of 0.8 over most of the stone in
+// clouds spanning a tenth was the fault.)
+TEST(LibraryQuality, PolishedMarbleIsAnOffWhiteStoneInSoftGreyClouds) {
+  constexpr std::uint32_t kSide = 256, kBlock = 16;
+  for (const std::int32_t seed : {0, 7, 4242}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/polished_marble.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("basecolor") && maps.contains("roughness"));
+    const std::vector<double> lum = luminances(maps.find("basecolor")->second);
+    ASSERT_EQ(lum.size(), std::size_t(kSide) * kSide);
+    std::vector<double> sorted = lum;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const double glaring =
+        double(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), 0.75)) / double(sorted.size());
+    EXPECT_LT(glaring, 0.05) << "the stone is a glaring white (" << glaring << " of it above 0.75)";
+    EXPECT_GT(median, 0.5) << "the stone is grey, not white";
+    std::vector<bool> near_vein(lum.size(), false);
+    for (std::int64_t y = 0; y < kSide; ++y)
+      for (std::int64_t x = 0; x < kSide; ++x) {
+        if (lum[y * kSide + x] >= 0.5 * median) continue;
+        for (std::int64_t j = -4; j <= 4; ++j)
+          for (std::int64_t i = -4; i <= 4; ++i) near_vein[(y + j + kSide) % kSide * kSide + (x + i + kSide) % kSide] = true;
+      }
+    std::vector<double> blocks;
+    for (std::uint32_t by = 0; by < kSide; by += kBlock)
+      for (std::uint32_t bx = 0; bx < kSide; bx += kBlock) {
+        double sum = 0;
+        std::size_t n = 0;
+        for (std::uint32_t y = by; y < by + kBlock; ++y)
+          for (std::uint32_t x = bx; x < bx + kBlock; ++x)
+            if (!near_vein[y * kSide + x]) {
+              sum += lum[y * kSide + x];
+              ++n;
+            }
+        if (n > kBlock * kBlock / 2) blocks.push_back(sum / n / median);
+      }
+    ASSERT_GT(blocks.size(), 16u);
+    std::sort(blocks.begin(), blocks.end());
+    const double clouds = blocks[blocks.size() * 9 / 10] - blocks[blocks.size() / 10];
+    EXPECT_GT(clouds, 1.0 / 6) << "the clouds barely show: their blocks span " << clouds << " of the median";
+    const std::vector<float> rough = sorted_first_channel(maps.find("roughness")->second);
+    const float r_median = rough[rough.size() / 2], r_span = rough[rough.size() * 19 / 20] - rough[rough.size() / 20];
+    EXPECT_LT(r_median, 0.15f) << "the stone is not polished";
+    EXPECT_GT(r_span, 0.03f) << "the polish is even, a plastic's";
+    std::printf("MARBLE seed %d median %.3f glaring %.3f p98 %.3f clouds %.3f rough %.3f span %.3f\n", seed, median, glaring,
+                sorted[sorted.size() * 98 / 100], clouds, r_median, r_span);
+  }
+}
+
 // Every material's roughness varies over the surface, as a real one's
 // does (wear, grain, damp, polish): no map is one value at 256 pixels.
 TEST(LibraryQuality, MaterialRoughnessIsNeverFlat) {
