@@ -1021,7 +1021,10 @@ std::expected<LibraryGraph, std::string> polished_marble() {
   const std::string sweep_across = fbm(w, "$pos", "1", 3, 2, "0.4");
   const std::string bend = w.let("(" + sweep_along + " * 0.22 + " + sweep_across + " * 0.5) * " + WS);
   const std::string wb = fbm(w, "$pos", "1", 2, 4, "0.35");
-  const std::string cloud = clamp01(w, "0.5 + " + fbm(w, "$pos", w.let(whole(w, "scale") + " + " + WS + " * 2"), 5, 18) + " * 1.2");
+  // The clouds drift with the veins: twice as long along them as across,
+  // and swept by their bend.
+  const std::string cloud_at = w.let("vec2(($pos.x + $pos.y + " + bend + " / " + WS + ") * 2, $pos.x - $pos.y)");
+  const std::string cloud = clamp01(w, "0.5 + " + fbm(w, cloud_at, w.let(whole(w, "scale") + " + 1"), 5, 18) + " * 1.2");
   const std::string dull = clamp01(w, "(" + fbm(w, "$pos", "4", 4, 24) + " + wear - 0.6) * 4");
   const NodeId warp = g.color_pixels(w.body("vec4(" + bend + ", " + wb + ", " + cloud + ", " + dull + ")"));
   // Veins: lines along the diagonal (x + y, a whole number of times across,
@@ -1102,18 +1105,23 @@ std::expected<LibraryGraph, std::string> polished_marble() {
       h.body(clamp01(h, "0.5 + 0.08 * (" + HW + ".z - 0.5) - 0.03 * " + HL + ".x - 0.055 * " + HL + ".z - 0.012 * " + HL +
                             ".y - 0.008 * " + HS + ".x - 0.004 * " + HS + ".y")),
       {{layout, "input0"}, {warp, "input1"}, {web, "input2"}});
-  // Linear albedos of a white marble (sRGB about 225): clouds of a faint
-  // warm grey, greyer drifts, grey washes beside the veins, the fine web of
-  // grey veins and the dark grey main veins.
+  // Linear albedos of a white marble: a warm off-white (sRGB about 205;
+  // a whiter stone is a flat glare under a bright light, the clouds lost
+  // in it) in soft clouds of a cool grey that ease in where the cloud
+  // noise is low, greyer drifts, grey washes beside the veins, the fine
+  // web of grey veins and the dark grey main veins.
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
   const std::string CW = c.let(col(1, "$pos"));
   const std::string CS = c.let(col(2, "$pos"));
-  std::string colour = mix3(c, "f3(0.50, 0.495, 0.485)", "f3(0.80, 0.795, 0.78)", CW + ".z");
-  colour = mix3(c, colour, "f3(0.36, 0.365, 0.375)", CS + ".z * 0.55");
+  const std::string clouded = clamp01(c, "(0.6 - " + CW + ".z) * 1.8");
+  std::string colour = mix3(c, "f3(0.62, 0.61, 0.59)", "f3(0.26, 0.265, 0.275)", clouded + " * " + clouded + " * (3 - 2 * " + clouded + ")");
+  colour = mix3(c, colour, "f3(0.26, 0.265, 0.275)", CS + ".z * 0.5");
   colour = mix3(c, colour, "f3(0.42, 0.42, 0.43)", L + ".z * (0.25 + 0.3 * veins) * (0.6 + 0.8 * " + CW + ".z)");
-  colour = mix3(c, colour, "f3(0.22, 0.225, 0.235)", CS + ".x * (0.45 + 0.45 * veins)");
-  colour = mix3(c, colour, "f3(0.32, 0.325, 0.335)", CS + ".y * (0.25 + 0.35 * veins)");
+  // The fine veins darker where they leave the main veins, in their veils.
+  const std::string branching = c.let("(1 + 0.6 * " + L + ".z)");
+  colour = mix3(c, colour, "f3(0.20, 0.205, 0.215)", clamp01(c, CS + ".x * (0.45 + 0.45 * veins) * " + branching));
+  colour = mix3(c, colour, "f3(0.30, 0.305, 0.315)", clamp01(c, CS + ".y * (0.25 + 0.35 * veins) * " + branching));
   colour = mix3(c, colour, "f3(0.22, 0.225, 0.235)", L + ".y * 0.7 * veins");
   colour = mix3(c, colour, "f3(0.045, 0.05, 0.06)", L + ".x * (0.55 + 0.45 * veins)");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {warp, "input1"}, {web, "input2"}});

@@ -1725,13 +1725,14 @@ TEST(LibraryQuality, MossyGroundIsDampAndSmootherInPatches) {
   }
 }
 
-// Polished marble's veins stand out dark on a near-even white, as a white
-// marble's do, not mid-grey veins in grey clouds, nor hairlines too few and
-// faint to read: at 512 pixels the darkest 0.2 % of the base colour's
-// luminance is below 0.42 of the median, three quarters of the image lie
-// within a tenth of it, and the veins with their grey veils darken at least
-// 3 % of the image below 0.8 of it, at two seeds.
-TEST(LibraryQuality, PolishedMarbleHasDarkVeinsOnAnEvenWhite) {
+// Polished marble's veins stand out dark on a white ground in soft grey
+// clouds, as a white marble's do, not mid-grey veins in grey stone, nor
+// hairlines too few and faint to read: at 512 pixels the darkest 0.2 % of
+// the base colour's luminance is below 0.42 of the median, three quarters
+// of the image lie within a quarter of it (the clouds' greys cover less),
+// and the veins with their grey veils darken at least 3 % of the image
+// below 0.8 of it, at two seeds.
+TEST(LibraryQuality, PolishedMarbleHasDarkVeinsOnAWhiteGround) {
   constexpr std::uint32_t kSide = 512;
   for (const std::int32_t seed : {0, 7}) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
@@ -1748,7 +1749,7 @@ TEST(LibraryQuality, PolishedMarbleHasDarkVeinsOnAnEvenWhite) {
     std::sort(lum.begin(), lum.end());
     const double median = lum[lum.size() / 2], veins = lum[lum.size() / 500], base = lum[lum.size() / 4];
     EXPECT_LT(veins, 0.42 * median) << "the veins are a mid-grey (" << veins << " against " << median << ")";
-    EXPECT_GT(base, 0.9 * median) << "the ground is clouded, not an even white (" << base << " against " << median << ")";
+    EXPECT_GT(base, 0.75 * median) << "the ground is a grey stone, not a white one (" << base << " against " << median << ")";
     const double veined =
         double(std::lower_bound(lum.begin(), lum.end(), 0.8 * median) - lum.begin()) / double(lum.size());
     EXPECT_GT(veined, 0.03) << "the veins are too few and faint to read";
@@ -1857,18 +1858,24 @@ TEST(LibraryQuality, PolishedMarbleIsCloudedAndFinelyVeined) {
 }
 
 // Polished marble is an off-white stone in soft grey clouds under a
-// polish: a near-white albedo is what a bright key light turns into a
-// flat, glaring white, in which the clouds and fine veins vanish. At 256
-// pixels at three seeds, under 5 % of the base colour's luminance is
-// above 0.75 while its median stays above 0.5 (white marble, not grey);
-// away from the main veins (the pixels darker than half the median and
-// those within four pixels of them) the 16-pixel blocks' means span at
-// least a sixth of the median between their lightest and darkest tenths;
-// and the roughness is low (median under 0.15) but not even (its middle
-// 90 % spans at least 0.03). (An albedo of 0.8 over most of the stone in
-// clouds spanning a tenth was the fault.)
+// polish. A lit plane shows the albedo about twice over, through the
+// preview's filmic curve and the sRGB encoding: a near-white stone is
+// there a flat glare high on the curve's shoulder, where the clouds and
+// fine veins vanish. At 256 pixels at three seeds, seen so, under a fifth
+// of the base colour shows at 236 or above, while its median luminance
+// stays above 0.45 (a white marble, not a grey one); away from the main
+// veins (the pixels darker than half the median and those within four
+// pixels of them) the 16-pixel blocks' lightest and darkest tenths lie at
+// least 7 levels apart; and the roughness is low (median under 0.15) but
+// not even (its middle 90 % spans at least 0.03). (A stone whose lighter
+// half glared, with clouds 5 to 7 levels deep, was the fault.)
 TEST(LibraryQuality, PolishedMarbleIsAnOffWhiteStoneInSoftGreyClouds) {
   constexpr std::uint32_t kSide = 256, kBlock = 16;
+  auto shown = [](double albedo) {
+    const double c = 2 * albedo;
+    const double t = std::clamp(c * (2.51 * c + 0.03) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
+    return 255 * (t <= 0.0031308 ? 12.92 * t : 1.055 * std::pow(t, 1 / 2.4) - 0.055);
+  };
   for (const std::int32_t seed : {0, 7, 4242}) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     const auto maps = cook_outputs_of("materials/polished_marble.sbs", kSide, {}, seed);
@@ -1876,12 +1883,12 @@ TEST(LibraryQuality, PolishedMarbleIsAnOffWhiteStoneInSoftGreyClouds) {
     const std::vector<double> lum = luminances(maps.find("basecolor")->second);
     ASSERT_EQ(lum.size(), std::size_t(kSide) * kSide);
     std::vector<double> sorted = lum;
-    std::sort(sorted.begin(), sorted.end());
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
     const double median = sorted[sorted.size() / 2];
-    const double glaring =
-        double(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), 0.75)) / double(sorted.size());
-    EXPECT_LT(glaring, 0.05) << "the stone is a glaring white (" << glaring << " of it above 0.75)";
-    EXPECT_GT(median, 0.5) << "the stone is grey, not white";
+    std::size_t glaring = 0;
+    for (const double l : lum) glaring += shown(l) >= 236 ? 1 : 0;
+    EXPECT_LT(double(glaring) / lum.size(), 0.2) << "the stone is a glaring white";
+    EXPECT_GT(median, 0.45) << "the stone is grey, not white";
     std::vector<bool> near_vein(lum.size(), false);
     for (std::int64_t y = 0; y < kSide; ++y)
       for (std::int64_t x = 0; x < kSide; ++x) {
@@ -1900,18 +1907,15 @@ TEST(LibraryQuality, PolishedMarbleIsAnOffWhiteStoneInSoftGreyClouds) {
               sum += lum[y * kSide + x];
               ++n;
             }
-        if (n > kBlock * kBlock / 2) blocks.push_back(sum / n / median);
+        if (n > kBlock * kBlock / 2) blocks.push_back(shown(sum / n));
       }
     ASSERT_GT(blocks.size(), 16u);
     std::sort(blocks.begin(), blocks.end());
     const double clouds = blocks[blocks.size() * 9 / 10] - blocks[blocks.size() / 10];
-    EXPECT_GT(clouds, 1.0 / 6) << "the clouds barely show: their blocks span " << clouds << " of the median";
+    EXPECT_GT(clouds, 7) << "the clouds barely show under a bright light";
     const std::vector<float> rough = sorted_first_channel(maps.find("roughness")->second);
-    const float r_median = rough[rough.size() / 2], r_span = rough[rough.size() * 19 / 20] - rough[rough.size() / 20];
-    EXPECT_LT(r_median, 0.15f) << "the stone is not polished";
-    EXPECT_GT(r_span, 0.03f) << "the polish is even, a plastic's";
-    std::printf("MARBLE seed %d median %.3f glaring %.3f p98 %.3f clouds %.3f rough %.3f span %.3f\n", seed, median, glaring,
-                sorted[sorted.size() * 98 / 100], clouds, r_median, r_span);
+    EXPECT_LT(rough[rough.size() / 2], 0.15f) << "the stone is not polished";
+    EXPECT_GT(rough[rough.size() * 19 / 20] - rough[rough.size() / 20], 0.03f) << "the polish is even, a plastic's";
   }
 }
 
