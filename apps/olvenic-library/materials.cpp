@@ -956,7 +956,9 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
 // turbulence, so the fine veins run with the main ones, branch off them
 // and cross between them; some borders are left out and others fade along
 // their length, so it reads as fractures healed, not as a net of cells.
-NodeId marble_web(GraphBuilder& g, NodeId warp, NodeId vein_noise) {
+// They are wider in the main veins' veils (the blue of `layout`), where
+// they branch off them.
+NodeId marble_web(GraphBuilder& g, NodeId warp, NodeId vein_noise, NodeId layout) {
   // Each web on its own: the borders of the cells are many steps.
   auto web = [&](int across, int along, float width, int k) {
     Expr s;
@@ -973,11 +975,12 @@ NodeId marble_web(GraphBuilder& g, NodeId warp, NodeId vein_noise) {
     const std::string px = s.let("(" + n + " + " + m + ") * 1.2 / $size.x");
     const std::string kept = clamp01(s, "(0.62 - " + fract(s, "(" + cd.id + " + " + cd.id2 + ") * 13.7") + ") * 6");
     const std::string on = clamp01(s, "0.5 + " + fbm(s, "$pos", s.let(S + " * 3"), 3, 100 + 4 * k) + " * 2.2");
-    const std::string wd = s.let(std::to_string(width) + " * " + finer + " * (0.4 + 0.6 * " + on + ")");
+    const std::string wd = s.let(std::to_string(width) + " * " + finer + " * (0.4 + 0.6 * " + on + ") * (1 + 0.5 * " +
+                                 col(2, "$pos") + ".z)");
     const std::string drawn = s.let("max(" + wd + ", " + px + ")");
     return g.pixels(
         s.body(s.let(clamp01(s, "1 - " + cd.edge + " / " + drawn) + " * " + wd + " / " + drawn + " * " + kept + " * " + on)),
-        {{warp, "input0"}, {vein_noise, "input1"}});
+        {{warp, "input0"}, {vein_noise, "input1"}, {layout, "input2"}});
   };
   const NodeId main_web = web(3, 2, 0.05f, 0);
   const NodeId fine_web = web(7, 4, 0.035f, 1);
@@ -1092,7 +1095,7 @@ std::expected<LibraryGraph, std::string> polished_marble() {
       e.body("vec4(" + veins_at + ", " + e.let("max(" + fine + ", " + fine_halo + " * 0.25)") + ", " + halo_at + ", " + W +
              ".w)"),
       {{warp, "input0"}, {vein_noise, "input1"}});
-  const NodeId web = marble_web(g, warp, vein_noise);
+  const NodeId web = marble_web(g, warp, vein_noise, layout);
 
   // Polished flat: a slow swell of the slab, and the veins a little lower
   // where the softer mineral in them wore faster than the calcite round
