@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/package_links.hpp"
+#include "image/buffer_pool.hpp"
 
 namespace olv {
 
@@ -428,8 +429,10 @@ void Session::clear_parked_packages() {
   ++generation;
   cook_result = GraphEvaluation{};
   // With no package open no cached output can be used again; its memory
-  // goes now rather than when the next cooks push it out.
+  // goes now rather than when the next cooks push it out, and so do the
+  // pixel buffers kept for the next cook, the cache's freed ones among them.
   if (cook_cache) cook_cache->clear();
+  release_image_buffer_pool();
 }
 
 std::vector<OpenPackage> Session::open_packages() const {

@@ -214,6 +214,7 @@ BufferPool& pool() {
 }  // namespace
 
 void trim_image_buffer_pool_idle() { pool().trim(kIdleBytes); }
+void release_image_buffer_pool() { pool().trim(0); }
 
 namespace detail {
 float* acquire_pixel_buffer(std::size_t floats) { return pool().acquire(floats); }

@@ -10,7 +10,8 @@
 // that, or one that does not fit, is freed at once); when an evaluation
 // ends, trim_image_buffer_pool_idle lets go of all but the most recently
 // returned 256 MiB, which the next evaluation of the same document will
-// likely take again.
+// likely take again. With no document left open nothing will: then
+// release_image_buffer_pool lets go of them all.
 #include <cstddef>
 
 namespace olv {
@@ -18,6 +19,8 @@ namespace olv {
 // Frees retained buffers, least recently returned first, until at most
 // 256 MiB are left: what the end of an evaluation calls.
 void trim_image_buffer_pool_idle();
+// Frees every retained buffer: what closing the last open package calls.
+void release_image_buffer_pool();
 
 namespace detail {
 // A buffer of at least `floats` floats (its class size), from the pool when

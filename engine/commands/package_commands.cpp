@@ -7,6 +7,7 @@
 #include "engine/json_args.hpp"
 #include "engine/package_dependencies.hpp"
 #include "engine/session.hpp"
+#include "image/buffer_pool.hpp"
 
 namespace olv {
 
@@ -69,6 +70,9 @@ std::expected<Json, EngineError> handle_package_close(Session& session, const Js
 
   // What only the closed package's cooks used can never be used again.
   if (session.cook_cache) session.cook_cache->release_user(id);
+  // Their pixel buffers went back to the pool, which holds on to no more
+  // of them than it does after a cook.
+  if (session.package_open) trim_image_buffer_pool_idle();
   if (modified && path && session.package_open) reload_dependency(session, *path);
   return Json();
 }

@@ -1,6 +1,8 @@
 // Switching between open packages and closing them.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <limits>
 #include <memory>
 #include <string>
@@ -121,6 +123,25 @@ TEST(PackageCloseAll, ClosesEverythingButKeepsTheLibraryLinked) {
   s.package.modified = true;
   ASSERT_EQ(handle_package_close_all(s, args({{"discard", Json(true)}})), Json());
   EXPECT_FALSE(s.package_open);
+}
+
+// The bytes the allocator has handed out and not had back.
+std::size_t heap_in_use() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// With nothing left open the cooked pixels are given back to the system,
+// not kept for a cook that cannot come.
+TEST(PackageCloseAll, GivesTheCookedPixelsBack) {
+  Session s = session_with(0);
+  ASSERT_TRUE(s.add_package(library_package("cooked"), std::nullopt));
+  (void)s.cook_active_graph();
+  const std::uint64_t cached = s.cook_cache->total_size();
+  ASSERT_GE(cached, std::uint64_t{4} << 20);  // a 1024 x 1024 output at least
+  const std::size_t before = heap_in_use();
+  ASSERT_EQ(handle_package_close_all(s, args({})), Json());
+  EXPECT_GE(before - std::min(before, heap_in_use()), cached) << "in use before " << before;
 }
 
 // A package whose graph "lib" has a uniform into output "out".
