@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/olvenic/tests/e2e/e2e_client.hpp"
+#include "apps/olvenic/tests/e2e/xdnd_source.hpp"
 
 namespace olv::e2e {
 
@@ -75,7 +76,8 @@ inline std::optional<ScreenBox> box_of(const Json* r) {
 }
 
 // The program's main window on the X screen (its widest window of the
-// process), from xdotool's geometry.
+// process): its size from xdotool, where its inside begins from the server
+// (under a window manager xdotool's position is off by the frame).
 inline std::optional<ScreenBox> main_window(pid_t pid) {
   std::istringstream ids(shell_output("xdotool search --all --pid " + std::to_string(pid) + " 2>/dev/null"));
   for (std::string id; std::getline(ids, id);) {
@@ -93,7 +95,12 @@ inline std::optional<ScreenBox> main_window(pid_t pid) {
       if (key == "WIDTH") b.w = v, ++found;
       if (key == "HEIGHT") b.h = v, ++found;
     }
-    if (found == 4 && b.w > 800) return b;
+    if (found != 4 || b.w <= 800) continue;
+    if (const auto origin = window_origin_on_screen(std::strtoul(id.c_str(), nullptr, 10))) {
+      b.x = origin->first;
+      b.y = origin->second;
+    }
+    return b;
   }
   return std::nullopt;
 }

@@ -189,4 +189,15 @@ std::expected<void, std::string> xdnd_drop_files(pid_t pid, std::span<const std:
   }
 }
 
+std::optional<std::pair<int, int>> window_origin_on_screen(unsigned long window) {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return std::nullopt;
+  DisplayCloser closer{d};
+  int x = 0, y = 0;
+  Window child = None;
+  if (XTranslateCoordinates(d, static_cast<Window>(window), DefaultRootWindow(d), 0, 0, &x, &y, &child) == 0)
+    return std::nullopt;
+  return std::pair{x, y};
+}
+
 }  // namespace olv::e2e

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <utility>
 #include <string>
 
 namespace olv::e2e {
@@ -23,5 +25,12 @@ std::string uri_list(std::span<const std::filesystem::path> files);
 // the window refuses this drop, or when a step does not come by `deadline`.
 std::expected<void, std::string> xdnd_drop_files(pid_t pid, std::span<const std::filesystem::path> files,
                                                  std::chrono::steady_clock::time_point deadline);
+
+// Where the inside of X window `window` (its client area, without the
+// frame a window manager puts around it) begins on the screen of $DISPLAY;
+// nothing when there is no display or no such window. xdotool's geometry
+// counts a window manager's frame twice, so the scenarios take the origin
+// from the server itself.
+std::optional<std::pair<int, int>> window_origin_on_screen(unsigned long window);
 
 }  // namespace olv::e2e
