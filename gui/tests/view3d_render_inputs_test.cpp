@@ -109,7 +109,7 @@ using testing::assign_cooked_height;
 TEST(View3dReliefKey, ChangesWithTheMeshTheHeightImageAndTheReliefSettings) {
   Session s = Session::new_untitled();
   assign_cooked_height(s);
-  const PreviewMaterialMaps maps = collect_preview_material_maps(s);
+  const PreviewMaterialMaps maps = collect_preview_material_maps(s, material_outputs(s));
   ASSERT_TRUE(maps.height.has_value());
   EXPECT_FALSE(maps.normal.has_value());
   const std::optional<std::uint64_t> base = compute_relief_key(s, material_outputs(s), "cube", false, true);

@@ -294,8 +294,6 @@ constexpr std::array<std::string_view, 12> kGraphSampleNames{
 
 }  // namespace
 
-std::span<const std::string_view> graph_sample_names() { return kGraphSampleNames; }
-
 std::optional<Image> graph_sample(std::string_view name) {
   namespace p = graph_sample_pictures;
   if (name == "wave") return wave_sample();

@@ -43,9 +43,6 @@ namespace olv::gui {
 
 inline constexpr std::uint32_t kGraphSampleSide = 128;
 
-// The names above, in that order.
-std::span<const std::string_view> graph_sample_names();
-
 // The sample named `name`; none for a name not listed.
 std::optional<Image> graph_sample(std::string_view name);
 

@@ -88,10 +88,6 @@ const MaterialOutputs& material_outputs(View3dInputCaches& caches, const Session
   return caches.outputs;
 }
 
-PreviewMaterialMaps collect_preview_material_maps(const Session& session) {
-  return collect_preview_material_maps(session, material_outputs(session));
-}
-
 PreviewMaterialMaps collect_preview_material_maps(const Session& session, const MaterialOutputs& outputs) {
   std::vector<std::pair<std::string_view, Image>> images;
   return collect_preview_material_maps(session, outputs, images);

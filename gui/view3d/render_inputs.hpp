@@ -94,7 +94,6 @@ MaterialOutputs material_outputs(const Session& session);
 const MaterialOutputs& material_outputs(View3dInputCaches& caches, const Session& session);
 
 // The material's cooked images by slot; the first image for a slot wins.
-PreviewMaterialMaps collect_preview_material_maps(const Session& session);
 PreviewMaterialMaps collect_preview_material_maps(const Session& session, const MaterialOutputs& outputs);
 // The same, the images listed in `scratch` (its room kept by a caller that
 // asks every frame).
