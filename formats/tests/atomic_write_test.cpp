@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/tests/ended_pid.hpp"
 #include "core/file_descriptor.hpp"
 #include "formats/files/atomic_write.hpp"
 #include "formats/files/file_read.hpp"
@@ -126,22 +127,12 @@ TEST(NewFileWrite, WritesOnlyWhereNoEntryOfTheNameExists) {
   EXPECT_EQ(missing.error(), (dir / "no" / "x.png").string() + ": No such file or directory (os error 2)");
 }
 
-// A process id that no process has now: a child that has ended and was
-// waited for.
-long ended_pid() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
-}
-
 // Temporaries of a killed save go at the next save of the same file; those
 // of running writers, of other files and look-alikes stay.
 TEST(AtomicWriteLeftovers, TemporariesOfEndedWritersGo) {
   ScratchDir dir;
   const fs::path target = dir.path() / "wood.olvx";
-  const std::string dead = std::to_string(ended_pid());
+  const std::string dead = std::to_string(test::ended_pid());
   const std::string alive = std::to_string(::getppid());
   const std::string own = std::to_string(::getpid());
   struct Case {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <vector>
 
+#include "core/tests/ended_pid.hpp"
 #include "core/json.hpp"
 #include "engine/commands/file_commands.hpp"
 #include "engine/graph_templates.hpp"
@@ -429,15 +430,6 @@ TEST(AutosaveFiles, AWriteAtOnceIsNotUndoneByATimedOneEndingLater) {
   fs::remove_all(folder);
 }
 
-// A process id that no process has now.
-long ended_pid() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
-}
-
 void write_note(const fs::path& archive, std::string_view name, const std::optional<std::string>& path, long pid) {
   std::ofstream(autosave_note_path(archive))
       << "{\"name\":\"" << name << "\",\"path\":" << (path ? "\"" + *path + "\"" : std::string("null"))
@@ -456,12 +448,12 @@ TEST(AutosaveOffers, LeftWorkIsOfferedAndRestoredAsUnsavedChanges) {
   std::ofstream(package_file) << "old";
   AutosaveJob job{folder, s.package.document, folder / "Wall-1.olvx", package_file.string(), {}};
   ASSERT_FALSE(write_autosave(job).has_value());
-  write_note(job.target, "Wall", package_file.string(), ended_pid());
+  write_note(job.target, "Wall", package_file.string(), test::ended_pid());
   fs::last_write_time(package_file, fs::last_write_time(job.target) - std::chrono::seconds(10));
   // An untitled one of an ended run.
   job.target = folder / "Untitled-2.olvx";
   ASSERT_FALSE(write_autosave(job).has_value());
-  write_note(job.target, "Untitled package", std::nullopt, ended_pid());
+  write_note(job.target, "Untitled package", std::nullopt, test::ended_pid());
   // Not offered: a running writer, this process, no note, a bad note.
   struct Skipped {
     std::string file;
@@ -518,7 +510,7 @@ TEST(AutosaveOffers, LeftWorkIsOfferedAndRestoredAsUnsavedChanges) {
 void note_from_ended_run(const fs::path& archive) {
   auto note = parse_json(read_regular_file(autosave_note_path(archive)).value_or(""));
   ASSERT_TRUE(note && note->is_object());
-  note->if_object()->insert_or_assign("pid", Json(static_cast<std::uint64_t>(ended_pid())));
+  note->if_object()->insert_or_assign("pid", Json(static_cast<std::uint64_t>(test::ended_pid())));
   std::ofstream(autosave_note_path(archive)) << json_text(*note);
 }
 
@@ -692,7 +684,7 @@ TEST(AutosaveFiles, TwoProgramsWithOneFileKeepTheirOwnAutosaves) {
       std::ofstream(autosave_note_path(other)) << R"({"name":"Wall","path":")" << path << R"(","pid":)" << ::getppid()
                                                << R"(,"started":1})";
     else
-      write_note(other, "Wall", path, ended_pid());
+      write_note(other, "Wall", path, test::ended_pid());
     const std::vector<AutosaveOffer> offers = find_left_autosaves(folder, static_cast<int>(::getpid()));
     ASSERT_EQ(offers.size(), 1u) << reused;
     EXPECT_EQ(offers[0].file, other);
@@ -719,7 +711,7 @@ TEST(AutosaveOffers, AnAutosaveOlderThanItsPackageIsOfferedOnlyWhenItDiffers) {
   changed.graphs.push_back(Graph("added"));
   ASSERT_FALSE(write_autosave({folder, changed, differs, package.string(), {}}).has_value());
   for (const fs::path& f : {same, differs}) {
-    write_note(f, "Wall", package.string(), ended_pid());
+    write_note(f, "Wall", package.string(), test::ended_pid());
     fs::last_write_time(f, fs::last_write_time(package) - std::chrono::seconds(10));
   }
   const std::vector<AutosaveOffer> offers = find_left_autosaves(folder, static_cast<int>(::getpid()));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/ended_pid.hpp"
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
 #include "gui/olvenic_app/autosave.hpp"
@@ -136,15 +137,6 @@ Tint tint(const std::vector<std::uint8_t>& rgba, const std::vector<std::uint8_t>
   return n == 0 ? Tint{} : Tint{r / n, b / n};
 }
 
-// A process id no process has now.
-long ended_pid() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
-}
-
 // The recovery offers' pictures: two never saved packages whose first graph is
 // the untouched start-up one and whose second feeds a library graph of its
 // own (red, blue) into the base colour, the second shown when the autosave
@@ -185,7 +177,7 @@ TEST(RecoveryPictures, EachOfferShowsTheMaterialItsPackageShowed) {
     archives.push_back(state.files.at(s.package.document_id));
   }
   // Left by a run that has ended.
-  const long gone = ended_pid();
+  const long gone = test::ended_pid();
   for (const fs::path& archive : archives) {
     const fs::path note = autosave_note_path(archive);
     std::ifstream in(note);
