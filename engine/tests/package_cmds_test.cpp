@@ -3,6 +3,11 @@
 
 #include <malloc.h>
 
+#include "core/sanitizers.hpp"
+#if OLV_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include <limits>
 #include <memory>
 #include <string>
@@ -125,10 +130,15 @@ TEST(PackageCloseAll, ClosesEverythingButKeepsTheLibraryLinked) {
   EXPECT_FALSE(s.package_open);
 }
 
-// The bytes the allocator has handed out and not had back.
+// The bytes the allocator has handed out and not had back (the sanitizer's
+// own allocator keeps its own count).
 std::size_t heap_in_use() {
+#if OLV_ADDRESS_SANITIZER
+  return __sanitizer_get_current_allocated_bytes();
+#else
   const struct mallinfo2 m = mallinfo2();
   return m.uordblks + m.hblkhd;
+#endif
 }
 
 // With nothing left open the cooked pixels are given back to the system,
