@@ -537,5 +537,28 @@ TEST(ShellDisplay, MoveAndResizeAreAskedOfTheWindowManager) {
   fs::remove(temp_settings("moveresize"));
 }
 
+// Other threads wake the loop with a message to one of the program's windows;
+// when that window has just closed, the server's BadWindow must not end the
+// program (Xlib's own answer to an error is exit).
+TEST(ShellDisplay, AMessageToAWindowAlreadyGoneEndsNothing) {
+  Running r(main_options(temp_settings("gonewindow")));
+  ASSERT_TRUE(r.frames_until([&] { return r.app->frame_nr >= 1; }));
+  ::Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 8, 8, 0, 0, 0);
+  XDestroyWindow(d, w);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.format = 32;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XSync(d, False);
+  XCloseDisplay(d);
+  const std::uint64_t before = r.app->frame_nr;
+  std::thread([h = r.app->main_ctx->repaint_handle()] { h.request_repaint(); }).join();
+  EXPECT_TRUE(r.frames_until([&] { return r.app->frame_nr > before; }));
+  fs::remove(temp_settings("gonewindow"));
+}
+
 }  // namespace display_test
 }  // namespace vrell::tk
