@@ -1020,7 +1020,7 @@ std::expected<std::unique_ptr<Shell>, std::string> Shell::start(NativeOptions op
   hang_up_closes(hang_up_ignored);
   const std::string_view video = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   impl->server = video == "x11" ? DisplayServer::X11 : video == "wayland" ? DisplayServer::Wayland : DisplayServer::Other;
-  if (impl->server == DisplayServer::X11) sdl::x11_survive_messages_to_gone_windows();
+  if (impl->server == DisplayServer::X11) sdl::x11_survive_requests_to_gone_windows();
   impl->wake->event = SDL_RegisterEvents(2);
   impl->wake->bus_event = impl->wake->event + 1;
 

@@ -2,7 +2,6 @@
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <X11/Xproto.h>
 
 namespace vrell::tk::sdl {
 
@@ -57,12 +56,12 @@ bool x11_pointer_in_window(SDL_Window* window, int& x, int& y) {
 namespace {
 XErrorHandler earlier_x11_handler = nullptr;
 int x11_error(::Display* display, XErrorEvent* e) {
-  if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
+  if (e->error_code == BadWindow) return 0;
   return earlier_x11_handler != nullptr ? earlier_x11_handler(display, e) : 0;
 }
 }  // namespace
 
-void x11_survive_messages_to_gone_windows() {
+void x11_survive_requests_to_gone_windows() {
   // SDL puts its own handler back each time it starts again.
   const XErrorHandler before = XSetErrorHandler(x11_error);
   if (before != x11_error) earlier_x11_handler = before;

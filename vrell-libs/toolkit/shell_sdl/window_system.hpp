@@ -33,12 +33,15 @@ bool x11_start_move_resize(SDL_Window* window, int action);
 // window's edges); false when the window is not an X11 window.
 bool x11_pointer_in_window(SDL_Window* window, int& x, int& y);
 
-// Keeps the program running past a message sent to a window that is gone.
+// Keeps the program running past a request about a window that is gone.
 // SDL wakes a waiting event loop from other threads by sending a message to
-// one of the program's windows over a connection of its own; when that
-// window is being closed meanwhile the server answers BadWindow, and
-// Xlib's default answer to any error is to end the process. Other errors
-// go to the handler installed before. Called once the X11 driver is up.
-void x11_survive_messages_to_gone_windows();
+// one of the program's windows over a connection of its own, and that window
+// may be closing meanwhile; it answers a clipboard or drop request by
+// writing to the asking program's window, which may have closed before.
+// The server answers BadWindow, and Xlib's default answer to any error is
+// to end the process. Such a request had nothing left to do: it is dropped.
+// Other errors go to the handler installed before. Called once the X11
+// driver is up.
+void x11_survive_requests_to_gone_windows();
 
 }  // namespace vrell::tk::sdl

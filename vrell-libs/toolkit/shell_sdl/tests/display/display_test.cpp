@@ -537,10 +537,11 @@ TEST(ShellDisplay, MoveAndResizeAreAskedOfTheWindowManager) {
   fs::remove(temp_settings("moveresize"));
 }
 
-// Other threads wake the loop with a message to one of the program's windows;
-// when that window has just closed, the server's BadWindow must not end the
-// program (Xlib's own answer to an error is exit).
-TEST(ShellDisplay, AMessageToAWindowAlreadyGoneEndsNothing) {
+// Other threads wake the loop with a message to one of the program's windows,
+// which may have just closed; a clipboard answer writes to a window of the
+// asking program, which may have quit. The server's BadWindow must not end
+// the program (Xlib's own answer to an error is exit).
+TEST(ShellDisplay, ARequestAboutAWindowAlreadyGoneEndsNothing) {
   Running r(main_options(temp_settings("gonewindow")));
   ASSERT_TRUE(r.frames_until([&] { return r.app->frame_nr >= 1; }));
   ::Display* d = XOpenDisplay(nullptr);
@@ -552,6 +553,9 @@ TEST(ShellDisplay, AMessageToAWindowAlreadyGoneEndsNothing) {
   e.xclient.window = w;
   e.xclient.format = 32;
   XSendEvent(d, w, False, NoEventMask, &e);
+  const unsigned char text[] = "text";
+  XChangeProperty(d, w, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                  text, 4);
   XSync(d, False);
   XCloseDisplay(d);
   const std::uint64_t before = r.app->frame_nr;
