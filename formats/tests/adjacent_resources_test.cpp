@@ -180,10 +180,13 @@ TEST(AdjacentResources, ASavedPackageReadsBackWithItsResources) {
 }
 
 TEST(AdjacentResources, FoldersClimbingOutOfTheRootAreRefused) {
+  // The package one folder down, so that the climb would land in a folder
+  // of this test's own.
   ScratchDir dir;
-  EXPECT_EQ(save_error(dir / "scene.sbs", file_set("sbs", {{"resources/../../x.png", "x"}})),
+  fs::create_directories(dir / "in");
+  EXPECT_EQ(save_error(dir / "in/scene.sbs", file_set("sbs", {{"resources/../../x.png", "x"}})),
             "Invalid archive resource path");
-  EXPECT_FALSE(fs::exists(dir.path().parent_path() / "x.png"));
+  EXPECT_FALSE(fs::exists(dir / "x.png"));
 }
 
 // What the file system refuses is an I/O failure naming the file or folder
