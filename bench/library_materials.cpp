@@ -18,7 +18,7 @@ namespace {
 
 // The slowest of the materials in BM_Material on the machine the figures
 // were taken on.
-constexpr const char* kHeaviest = "mossy_ground";
+constexpr const char* kHeaviest = "polished_marble";
 
 void BM_ColdCook(benchmark::State& state, const std::string& name) {
   for (auto _ : state) {
