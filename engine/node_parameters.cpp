@@ -161,9 +161,9 @@ std::expected<Value, EngineError> evaluate_parameter_function(Session& session, 
   if (node == nullptr) return std::unexpected(EngineError(GraphError::no_node(id)));
   if (parameter_function_of(ref, (*graph)->nodes) == nullptr) return current_value(**graph, *node, ref, definition);
 
-  EvalContext context = cook_context(session.cook_inputs(), session.preview_size, session.environment);
+  EvalContext context = cook_context(session.cook_inputs(), session.preview_size, session.environment,
+                                     session.package.document_id);
   context.fingerprints = session.fingerprint_memo;
-  context.cache_user = session.package.document_id;
   context.requested_nodes = std::vector<NodeId>{id};
   const GraphEvaluation result =
       evaluate_graph(session.package.document, session.package.active_graph, context, *session.cook_cache);

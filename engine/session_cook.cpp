@@ -7,8 +7,9 @@
 namespace olv {
 
 EvalContext cook_context(std::shared_ptr<const CookInputs> inputs, std::optional<std::uint32_t> preview,
-                         const EvaluationEnvironment& environment) {
+                         const EvaluationEnvironment& environment, std::uint64_t document_id) {
   EvalContext context;
+  context.cache_user = document_id;
   context.preview_cap = preview;
   context.environment = environment;
   context.image_source = std::make_shared<ResourceImageLoader>(std::move(inputs));
@@ -42,9 +43,8 @@ bool cook_was_cancelled(const SessionCookResult& result) {
 }
 
 SessionCookResult run_cook_job(const CookJob& job) {
-  EvalContext context = cook_context(job.inputs, job.preview_size, job.environment);
+  EvalContext context = cook_context(job.inputs, job.preview_size, job.environment, job.document_id);
   context.cancel = job.cancel;
-  context.cache_user = job.document_id;
   CookCache local;
   CookCache& cache = job.cache ? *job.cache : local;
   return cook_with_cache(job.document, job.graph, job.graphs, context, cache);
@@ -84,9 +84,8 @@ void Session::apply_cook_result(SessionCookResult result) {
 }
 
 const GraphEvaluation& Session::cook_active_graph() {
-  EvalContext context = cook_context(cook_inputs(), preview_size, environment);
+  EvalContext context = cook_context(cook_inputs(), preview_size, environment, package.document_id);
   context.fingerprints = fingerprint_memo;
-  context.cache_user = package.document_id;
   apply_cook_result(cook_with_cache(package.document, package.active_graph,
                                     material_source_graphs(package.material_assignment), context, *cook_cache));
   cook_pending = false;
@@ -95,9 +94,8 @@ const GraphEvaluation& Session::cook_active_graph() {
 }
 
 GraphEvaluation Session::cook_graph_full_size(std::size_t graph) {
-  EvalContext context = cook_context(cook_inputs(), std::nullopt, environment);
+  EvalContext context = cook_context(cook_inputs(), std::nullopt, environment, package.document_id);
   context.fingerprints = fingerprint_memo;
-  context.cache_user = package.document_id;
   return evaluate_graph(package.document, graph, context, *cook_cache);
 }
 

@@ -36,10 +36,11 @@ struct SessionCookResult {
 // The graph of the assignment and of every explicit slot, ascending, once each.
 std::set<std::size_t> material_source_graphs(const MaterialAssignment& assignment);
 
-// The context of a session cook: the resources of `inputs`, images capped at
-// `preview` pixels (none: full size), the evaluation environment.
+// The context of a session cook for the open document `document_id` (the
+// cook cache's user): the resources of `inputs`, images capped at `preview`
+// pixels (none: full size), the evaluation environment.
 EvalContext cook_context(std::shared_ptr<const CookInputs> inputs, std::optional<std::uint32_t> preview,
-                         const EvaluationEnvironment& environment);
+                         const EvaluationEnvironment& environment, std::uint64_t document_id);
 
 // Cooks graph `active` of `document`, then each graph of `graphs` (ascending)
 // that is neither the active one nor past the graph list, stopping as soon as

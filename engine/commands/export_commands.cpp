@@ -79,8 +79,8 @@ std::expected<std::vector<ExportedFile>, EngineError> render_output_files(Sessio
   }
   const Graph& graph = std::as_const(copy.graphs)[index];
 
-  EvalContext context = cook_context(session.cook_inputs(), std::nullopt, session.environment);
-  context.cache_user = session.package.document_id;
+  const EvalContext context =
+      cook_context(session.cook_inputs(), std::nullopt, session.environment, session.package.document_id);
   const GraphEvaluation cooked = evaluate_graph(copy, index, context, *session.cook_cache);
 
   // Names, depths and colour spaces in output order; then every image is

@@ -154,8 +154,8 @@ std::expected<std::vector<std::uint8_t>, EngineError> build_portable_material(Se
   }
   const Graph& g = std::as_const(copy.graphs)[graph];
 
-  EvalContext context = cook_context(session.cook_inputs(), std::nullopt, session.environment);
-  context.cache_user = session.package.document_id;
+  EvalContext context =
+      cook_context(session.cook_inputs(), std::nullopt, session.environment, session.package.document_id);
   for (const auto& [id, image] : options.images) context.input_images.insert_or_assign(id, image);
   const GraphEvaluation cooked = evaluate_graph(copy, graph, context, *session.cook_cache);
 

@@ -88,15 +88,14 @@ void base_node_layouts(const Graph& graph, const PackageDocument& package, const
     // An instance shows the instanced graph's interface, or the one its
     // record keeps for a graph of another package. A record of a graph of
     // this package is shown as recorded too, as the evaluator reads it.
-    if (node.def == "graph_instance" && !(node.instance && node.instance->package.empty())) {
-      const InstancePorts ports = instance_ports(package, node);
+    const auto fill = [&l](const auto& ports) {
       node_layout_detail::fill_ports(l.inputs, ports.inputs);
       node_layout_detail::fill_ports(l.outputs, ports.outputs);
-    } else {
-      const NodePorts ports = node_ports(package, node, index.wires_in(node.id));
-      node_layout_detail::fill_ports(l.inputs, ports.inputs);
-      node_layout_detail::fill_ports(l.outputs, ports.outputs);
-    }
+    };
+    if (node.def == "graph_instance" && !(node.instance && node.instance->package.empty()))
+      fill(instance_ports(package, node));
+    else
+      fill(node_ports(package, node, index.wires_in(node.id)));
     // Value inputs come first, in identifier order (as the map holds them).
     if (!node.inputValues.empty() && node.def != "graph_instance" && node.def != "missing_node") {
       std::size_t i = 0;

@@ -880,6 +880,37 @@ TEST(ExposeDialog, AGraphSwitchDropsItSilentlyAndAConfirmAddsTheInput) {
   EXPECT_EQ(*f.sent[0].second.get("bind"), parse(R"({"node":4,"param":"scale"})"));
 }
 
+// Opens the Expose dialog on node 4's "scale" with these proposals, the
+// Identifier asking for the keyboard, and runs `frames` frames.
+void open_scale_expose_dialog(Fixture& f, std::string id, std::string label, int frames,
+                              std::optional<Value> default_value = std::nullopt) {
+  ExposeDialog d;
+  d.document = f.app().session.package.document_id;
+  d.graph = 0;
+  d.node = 4;
+  d.parameter = "scale";
+  d.proposed.id = std::move(id);
+  d.proposed.label = std::move(label);
+  if (default_value) d.proposed.default_value = *default_value;
+  f.app().shell.expose_dialog = d;
+  f.app().shell.expose_focus_pending = true;
+  f.step(frames);
+}
+
+// The dialog's own widget of this role and label, or null (the Properties
+// panel behind has fields of the same names).
+const tk::AccessNode* in_expose_dialog(Fixture& f, tk::AccessRole role, std::string_view label) {
+  tk::Rect card;
+  for (const tk::AccessNode& n : f.access().nodes)
+    if (n.role == tk::AccessRole::Dialog) {
+      card = n.rect;
+      break;
+    }
+  for (const tk::AccessNode& n : f.access().nodes)
+    if (n.role == role && n.label == label && card.contains(n.rect.center())) return &n;
+  return nullptr;
+}
+
 // The Identifier field has the keyboard as the dialog opens: Escape
 // cancels at once, as it does in the other dialogs, instead of only
 // leaving the field; with the Editor list open it closes the list first.
@@ -921,29 +952,16 @@ TEST(ExposeDialog, EscapeCancelsWhileTheIdentifierHasTheKeyboard) {
 // description it starts a new line; while a list is open it is the list's.
 TEST(ExposeDialog, EnterConfirmsValidEntriesFromAOneLineField) {
   Fixture f;
-  ExposeDialog d;
-  d.document = f.app().session.package.document_id;
-  d.graph = 0;
-  d.node = 4;
-  d.parameter = "scale";
-  d.proposed.id = "bad id";
-  d.proposed.label = "Scale";
-  d.proposed.default_value = Value::of_float(0.5f);
-  f.app().shell.expose_dialog = d;
-  f.app().shell.expose_focus_pending = true;
-  f.step(3);
-  // The dialog's own widgets (the Properties panel behind has fields of
-  // the same names).
+  open_scale_expose_dialog(f, "bad id", "Scale", 3, Value::of_float(0.5f));
   const auto card = [&]() -> tk::Rect {
     for (const tk::AccessNode& n : f.access().nodes)
       if (n.role == tk::AccessRole::Dialog) return n.rect;
     return {};
   };
   const auto in_dialog = [&](tk::AccessRole role, std::string_view label) -> const tk::AccessNode* {
-    for (const tk::AccessNode& n : f.access().nodes)
-      if (n.role == role && n.label == label && card().contains(n.rect.center())) return &n;
-    ADD_FAILURE() << "no " << label << " in the dialog";
-    return nullptr;
+    const tk::AccessNode* n = in_expose_dialog(f, role, label);
+    if (n == nullptr) ADD_FAILURE() << "no " << label << " in the dialog";
+    return n;
   };
   const auto click = [&](tk::AccessRole role, std::string_view label) {
     const tk::AccessNode* n = in_dialog(role, label);
@@ -998,26 +1016,14 @@ TEST(ExposeDialog, EnterConfirmsValidEntriesFromAOneLineField) {
 // also after the frames in which the grid settles its column widths.
 TEST(ExposeDialog, IdentifierAndLabelFieldsFillTheirColumnInsideTheCard) {
   Fixture f;
-  ExposeDialog d;
-  d.document = f.app().session.package.document_id;
-  d.graph = 0;
-  d.node = 4;
-  d.parameter = "scale";
-  d.proposed.id = "";
-  d.proposed.label = "";
-  d.proposed.default_value = Value::of_float(0.5f);
-  f.app().shell.expose_dialog = d;
-  f.app().shell.expose_focus_pending = true;
-  f.step(4);
+  open_scale_expose_dialog(f, "", "", 4, Value::of_float(0.5f));
   const auto card = [&]() -> tk::Rect {
     for (const tk::AccessNode& n : f.access().nodes)
       if (n.role == tk::AccessRole::Dialog) return n.rect;
     return {};
   };
-  const auto in_dialog = [&](tk::AccessRole role, std::string_view label) -> const tk::AccessNode* {
-    for (const tk::AccessNode& n : f.access().nodes)
-      if (n.role == role && n.label == label && card().contains(n.rect.center())) return &n;
-    return nullptr;
+  const auto in_dialog = [&](tk::AccessRole role, std::string_view label) {
+    return in_expose_dialog(f, role, label);
   };
   const tk::AccessNode* identifier = in_dialog(tk::AccessRole::TextInput, "Identifier");
   const tk::AccessNode* label = in_dialog(tk::AccessRole::TextInput, "Label");

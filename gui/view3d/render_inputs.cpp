@@ -26,7 +26,9 @@ const CustomPreviewMesh* loaded_custom_mesh(const Session& session) {
   return &*session.preview_mesh;
 }
 
-std::optional<Image>& slot_of(PreviewMaterialMaps& maps, PreviewSlot slot) {
+}  // namespace render_inputs_detail
+
+std::optional<Image>& preview_map_of(PreviewMaterialMaps& maps, PreviewSlot slot) {
   switch (slot) {
     case PreviewSlot::BaseColor: return maps.base_color;
     case PreviewSlot::Normal: return maps.normal;
@@ -39,8 +41,6 @@ std::optional<Image>& slot_of(PreviewMaterialMaps& maps, PreviewSlot slot) {
   }
   return maps.opacity;
 }
-
-}  // namespace render_inputs_detail
 
 std::uint64_t custom_mesh_load(View3dInputCaches& caches, const Session& session) {
   if (!session.preview_mesh || !session.preview_mesh->mesh) return 0;
@@ -100,7 +100,7 @@ PreviewMaterialMaps collect_preview_material_maps(const Session& session, const 
   for (auto& [usage, image] : scratch) {
     const std::optional<PreviewSlot> slot = preview_slot_from_usage(usage);
     if (!slot) continue;
-    std::optional<Image>& place = render_inputs_detail::slot_of(maps, *slot);
+    std::optional<Image>& place = preview_map_of(maps, *slot);
     if (!place) place = std::move(image);
   }
   scratch.clear();

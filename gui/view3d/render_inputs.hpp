@@ -93,6 +93,9 @@ CurrentPreviewMesh current_preview_mesh(View3dInputCaches& caches, const Session
 MaterialOutputs material_outputs(const Session& session);
 const MaterialOutputs& material_outputs(View3dInputCaches& caches, const Session& session);
 
+// The map of `maps` that slot `slot` fills.
+std::optional<Image>& preview_map_of(PreviewMaterialMaps& maps, PreviewSlot slot);
+
 // The material's cooked images by slot; the first image for a slot wins.
 PreviewMaterialMaps collect_preview_material_maps(const Session& session, const MaterialOutputs& outputs);
 // The same, the images listed in `scratch` (its room kept by a caller that

@@ -70,16 +70,8 @@ std::optional<PreviewMaterialMaps> package_preview_material(PackageDocument docu
   for (const GraphOutput& o : collect_graph_outputs(p.document.graphs[p.active_graph], cooked.nodes))
     if (o.image != nullptr) outputs.emplace_back(std::string(o.usage), *o.image);
   PreviewMaterialSlots slots = preview_material_slots(outputs);
-  const auto take = [&](PreviewSlot s) { return std::move(slots[static_cast<std::size_t>(s)]); };
   PreviewMaterialMaps maps;
-  maps.base_color = take(PreviewSlot::BaseColor);
-  maps.normal = take(PreviewSlot::Normal);
-  maps.roughness = take(PreviewSlot::Roughness);
-  maps.metallic = take(PreviewSlot::Metallic);
-  maps.height = take(PreviewSlot::Height);
-  maps.ambient_occlusion = take(PreviewSlot::AmbientOcclusion);
-  maps.emissive = take(PreviewSlot::Emissive);
-  maps.opacity = take(PreviewSlot::Opacity);
+  for (std::size_t i = 0; i < slots.size(); ++i) preview_map_of(maps, static_cast<PreviewSlot>(i)) = std::move(slots[i]);
   return maps;
 }
 

@@ -123,7 +123,8 @@ void template_preview_cache_step(vrell::tk::Context& ctx);
 
 // Renders the pictures of the recovery offers on a worker
 // (`start_archive_preview_worker`), each of the graph its note names as the
-// one shown, and sends them as one batch, each under its archive's path; false when it could not start. Until one is set no
+// one shown, and sends them as one batch, each under its archive's path;
+// false when it could not start. Until one is set no
 // picture arrives and each offer shows a placeholder.
 using AutosavePictureStarter =
     std::function<bool(std::vector<ArchivePicture>, Sender<TemplatePreviewBatch>, vrell::tk::Context&)>;

@@ -60,6 +60,15 @@ Spread spread_of(const Image& im) {
   return {mean, std::sqrt(std::max(squares / n - mean * mean, 0.0))};
 }
 
+Spread spread_of(const std::vector<double>& values) {
+  if (values.empty()) return {};
+  double sum = 0, squares = 0;
+  for (const double v : values) sum += v, squares += v * v;
+  const double n = double(values.size());
+  const double mean = sum / n;
+  return {mean, std::sqrt(std::max(squares / n - mean * mean, 0.0))};
+}
+
 Spread spread_of_first_channels(const Image& im) {
   const std::uint32_t c = im.channels(), used = std::min(c, 3u);
   double sum = 0, squares = 0;

@@ -41,6 +41,8 @@ struct Spread {
 };
 Spread spread_of(const Image& im);
 Spread spread_of_first_channels(const Image& im);
+// Mean and standard deviation of a list of measures (0 and 0 for none).
+Spread spread_of(const std::vector<double>& values);
 
 // Largest difference of any channel of two images of one size (1e30 for
 // images of other sizes).

@@ -1849,10 +1849,7 @@ TEST(LibraryQuality, PolishedMarbleIsCloudedAndFinelyVeined) {
       }
     ASSERT_GT(blocks.size(), 16u);
     ASSERT_GT(stone, 0u);
-    double mean = 0, squares = 0;
-    for (const double b : blocks) mean += b / blocks.size();
-    for (const double b : blocks) squares += (b - mean) * (b - mean) / blocks.size();
-    EXPECT_GT(std::sqrt(squares), 0.06) << "the stone is an even white";
+    EXPECT_GT(spread_of(blocks).deviation, 0.06) << "the stone is an even white";
     EXPECT_GT(double(webbed) / stone, 0.03) << "the stone has no fine veins";
   }
 }
@@ -2184,10 +2181,7 @@ TEST(LibraryQuality, PaintedMetalChipsClusterAlongTheSeams) {
         if (seam) shares.push_back(double(bare) / (kBlock * kBlock));
       }
     ASSERT_GT(shares.size(), 20u);
-    double sum = 0, squares = 0;
-    for (const double s : shares) sum += s, squares += s * s;
-    const double mean = sum / double(shares.size());
-    const double deviation = std::sqrt(std::max(squares / double(shares.size()) - mean * mean, 0.0));
+    const auto [mean, deviation] = spread_of(shares);
     ASSERT_GT(mean, 0.02) << "hardly any bare steel at the seams";
     EXPECT_GT(deviation, 0.8 * mean) << "the chips lie in an even band along the seams";
   }
@@ -2320,10 +2314,7 @@ TEST(LibraryQuality, RustyMetalVariesOverTheWholeSheet) {
         if (n > kBlock * kBlock / 4) means.push_back(sum / n);
       }
     ASSERT_GE(means.size(), 8u) << "too little rust to judge";
-    double s = 0, ss = 0;
-    for (const double v : means) s += v, ss += v * v;
-    const double mean = s / double(means.size());
-    const double deviation = std::sqrt(std::max(ss / double(means.size()) - mean * mean, 0.0));
+    const auto [mean, deviation] = spread_of(means);
     EXPECT_GT(deviation, 0.06 * mean) << "the rust is one tone all over the sheet";
   }
 }

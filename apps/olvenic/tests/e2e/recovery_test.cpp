@@ -460,6 +460,21 @@ std::size_t colours_in(const Capture& shot, const std::array<double, 4>& r) {
   return seen.size();
 }
 
+// Waits until the two offers' pictures have arrived from their worker
+// (until then each is a placeholder, a flat disc of a handful of colours):
+// where they are, and the screenshot that shows them.
+void wait_for_two_pictures(App& app, std::vector<std::array<double, 4>>& pictures, Capture& shot) {
+  const auto until = Clock::now() + kPatience;
+  for (;;) {
+    pictures = widget_rects(app, "Picture", "image");
+    ASSERT_EQ(pictures.size(), 2u);
+    shot = app.screenshot();
+    if (colours_in(shot, pictures[0]) > 200 && colours_in(shot, pictures[1]) > 200) return;
+    ASSERT_LT(Clock::now(), until) << "the pictures never arrived";
+    app.settle();
+  }
+}
+
 // Two untitled packages left by killed runs: Home tells them apart (time,
 // graphs, picture), stays until both are answered, and the quit prompt
 // then names the file state and graphs of each.
@@ -497,19 +512,9 @@ TEST(OlvenicAutosave, TwoOffersAreToldApartAndHomeStaysUntilBothAreAnswered) {
   EXPECT_EQ(*(*offers->if_array())[0].get("graphs"), Json(olv::JsonArray{Json("Bricks")}));
   EXPECT_EQ(*(*offers->if_array())[1].get("graphs"), Json(olv::JsonArray{Json("Moss")}));
 
-  // The pictures come from a worker: until both have arrived each is a
-  // placeholder (a flat disc, a handful of colours).
   std::vector<std::array<double, 4>> pictures;
   Capture shot;
-  const auto until = Clock::now() + kPatience;
-  for (;;) {
-    pictures = widget_rects(*app, "Picture", "image");
-    ASSERT_EQ(pictures.size(), 2u);
-    shot = app->screenshot();
-    if (colours_in(shot, pictures[0]) > 200 && colours_in(shot, pictures[1]) > 200) break;
-    ASSERT_LT(Clock::now(), until) << "the pictures never arrived";
-    app->settle();
-  }
+  ASSERT_NO_FATAL_FAILURE(wait_for_two_pictures(*app, pictures, shot));
   keep(shot, "home_two_offers");
   const auto details = widget_rects(*app, "Last changed *", "label");
   ASSERT_EQ(details.size(), 2u);
@@ -626,15 +631,7 @@ TEST(OlvenicAutosave, EachOfferShowsItsOwnPackagesMaterial) {
   ASSERT_EQ(app->inspect().get("autosaveOffers")->if_array()->size(), 2u);
   std::vector<std::array<double, 4>> pictures;
   Capture shot;
-  const auto until = Clock::now() + kPatience;
-  for (;;) {
-    pictures = widget_rects(*app, "Picture", "image");
-    ASSERT_EQ(pictures.size(), 2u);
-    shot = app->screenshot();
-    if (colours_in(shot, pictures[0]) > 200 && colours_in(shot, pictures[1]) > 200) break;
-    ASSERT_LT(Clock::now(), until) << "the pictures never arrived";
-    app->settle();
-  }
+  ASSERT_NO_FATAL_FAILURE(wait_for_two_pictures(*app, pictures, shot));
   keep(shot, "home_two_materials");
   EXPECT_GT(pictures_apart(shot, pictures[0], pictures[1]), 4.0) << "two materials, two pictures";
 }
